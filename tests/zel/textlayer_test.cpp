@@ -164,6 +164,36 @@ TEST_F(TextLayer, PagesAreTheOnesTheTreeHoldsWhateverItClaims) {
   EXPECT_EQ(Document::open(path("sound.pdf"))->page_count(), 3);
 }
 
+// The run that reads a page's text counts its letter-sized shapes as its
+// own run of them would find them, and keeps its pictures for telling their
+// tones, asked before or after what that run reads.
+TEST_F(TextLayer, TheOneRunCountsLettersAndKeepsPictures) {
+  fixtures::write_vector_text_pdf(path("drawn.pdf"), fixtures::statement_page(0, 5));
+  fixtures::write_statement_pdf(path("text.pdf"), 1, 5);
+  fixtures::write_scanned_pdf(path("scan.pdf"), {fixtures::statement_page(0, 3)});
+  fixtures::Page marked = fixtures::statement_page(0, 3);
+  marked.picture = QImage(60, 80, QImage::Format_Grayscale8);
+  marked.picture.fill(QColor(220, 220, 220));
+  fixtures::write_text_pdf(path("marked.pdf"), {marked});
+  for (const auto& [name, drawn, pale] : std::vector<std::tuple<const char*, bool, std::size_t>>{
+           {"drawn.pdf", true, 0}, {"text.pdf", false, 0}, {"scan.pdf", false, 0}, {"marked.pdf", false, 1}}) {
+    SCOPED_TRACE(name);
+    for (const bool counted_first : {true, false}) {
+      auto doc = Document::open(path(name));
+      std::size_t counted = 0;
+      if (counted_first) counted = doc->letter_count(0);
+      const std::vector<Box> pale_pictures = doc->pale_images(0);
+      (void)doc->chars(0);
+      if (!counted_first) counted = doc->letter_count(0);
+      EXPECT_EQ(counted, doc->shapes(0).size());
+      EXPECT_EQ(counted > 20, drawn) << counted;
+      EXPECT_EQ(pale_pictures.size(), pale);
+      doc->release_page(0);
+      EXPECT_EQ(doc->letter_count(0), counted) << "read again once released";
+    }
+  }
+}
+
 TEST_F(TextLayer, ReleasedPagesReadAgain) {
   fixtures::write_statement_pdf(path("p.pdf"), 1, 3);
   auto doc = Document::open(path("p.pdf"));

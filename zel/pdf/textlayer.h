@@ -91,8 +91,20 @@ class Document {
   std::vector<Box> images(int index);
   // Of those, the images drawn in pale tones alone (no part laying on more
   // than a quarter of black's ink, as drawn), as a watermark or a tint behind
-  // the print is; from a run of their own, which decodes each image.
+  // the print is: each image decoded, as that one run kept it (from a run of
+  // their own where it failed).
   std::vector<Box> pale_images(int index);
+  // How many letter-sized shapes shapes() gives, counted by that one run as
+  // well, so that a page is not run again to learn whether it draws letters
+  // (from shapes() where that run failed).
+  std::size_t letter_count(int index);
+  // Where those letters stand, from the same run (from shapes() where it failed).
+  std::vector<Box> letter_boxes(int index);
+  // The share (0 to 1) of span (in points of the page) where the page's
+  // pictures not drawn in pale tones lay print's ink, each decoded from what
+  // the same run kept and seen through its soft mask: 1 where it cannot be
+  // told.
+  double picture_ink_within(int index, const Box& span);
   // The first error met while running the page's content (a broken stream
   // or object: what the page gave may stop there); none for a sound page.
   // Answers from the run that the three above make.

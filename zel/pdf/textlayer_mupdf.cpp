@@ -294,6 +294,10 @@ struct Segment {
   Point a, b;
 };
 
+struct Extent {
+  float x0, x1, y0, y1;
+};
+
 // One outline of a path as drawn, in page space.
 struct Outline {
   std::string steps;
@@ -308,6 +312,9 @@ struct PathWalk {
   int curves = 0;
   bool failed = false;
   std::vector<Outline>* outlines = nullptr;  // kept only where the path's letters are wanted
+  // Where only how many letters the path holds is wanted: each outline's
+  // extent, none for an outline without points.
+  std::vector<std::optional<Extent>>* extents = nullptr;
 };
 
 Point at(const PathWalk* w, float x, float y) {
@@ -318,6 +325,18 @@ Point at(const PathWalk* w, float x, float y) {
 // Adds a step to the outline being drawn (a new one for a move, or for a
 // line or curve that no move began); no C++ exception leaves it.
 void outline_step(PathWalk* w, char step, std::initializer_list<Point> points) {
+  if (w->extents) {
+    try {
+      if (step == 'm' || w->extents->empty()) w->extents->emplace_back();
+    } catch (...) {
+      w->failed = true;
+      return;
+    }
+    std::optional<Extent>& e = w->extents->back();
+    for (const Point& p : points)
+      e = e ? Extent{std::min(e->x0, p.x), std::max(e->x1, p.x), std::min(e->y0, p.y), std::max(e->y1, p.y)}
+            : Extent{p.x, p.x, p.y, p.y};
+  }
   if (!w->outlines) return;
   try {
     if (step == 'm' || w->outlines->empty()) w->outlines->emplace_back();
@@ -389,6 +408,22 @@ void walk_rectto(fz_context*, void* arg, float x0, float y0, float x1, float y1)
 const fz_path_walker WALKER = {walk_moveto, walk_lineto, walk_curveto, walk_closepath,
                                nullptr,     nullptr,     nullptr,      walk_rectto};
 
+// An image as drawn, for telling later whether it is pale (see pale_images):
+// image, held, where it is drawn in its colours at an alpha above nothing;
+// none for a mask, which paints in one colour, told pale as it is drawn.
+struct Picture {
+  Box box;
+  fz_matrix ctm;  // the image's unit square, its first row at the top, as placed on the page
+  fz_image* image = nullptr;
+  float alpha = 0;
+  bool pale = false;
+};
+
+void drop_pictures(fz_context* ctx, std::vector<Picture>& pictures) {
+  for (Picture& p : pictures) fz_drop_image(ctx, p.image);
+  pictures.clear();
+}
+
 // Collects straight edges and image boxes; with text set it also passes
 // every drawing call on to that device, so one run of the page's content
 // serves both the text and the drawing.
@@ -398,6 +433,9 @@ struct ShapeDevice {
   std::vector<Box>* images;
   std::vector<Box>* pale_images;
   std::vector<Shape>* shapes;
+  std::size_t* letter_count;  // counts the letters shapes would get, where shapes is not wanted
+  std::vector<Box>* letter_boxes;  // and keeps where they stand, when given
+  std::vector<Picture>* pictures;
   fz_device* text;
   bool failed;
 };
@@ -416,10 +454,6 @@ std::optional<char> piece_orientation(const Segment& s) {
 // spread wider are a drawing, not a letter.
 constexpr float LETTER_EXTENT = 40;
 
-struct Extent {
-  float x0, x1, y0, y1;
-};
-
 Extent extent_of(const Outline& o) {
   Extent e{o.points[0], o.points[0], o.points[1], o.points[1]};
   for (std::size_t i = 2; i + 1 < o.points.size(); i += 2) {
@@ -431,40 +465,49 @@ Extent extent_of(const Outline& o) {
   return e;
 }
 
-// The path's outlines as letters: outlines that overlap side by side make
-// one letter (its holes, its dots), in the order drawn; a group larger than a
-// letter is left out. May throw (bad_alloc).
-void add_letters(const std::vector<Outline>& outlines, bool white, bool even_odd, std::vector<Shape>& out) {
+// Hands take each letter of a path's outlines, by their extents (none for an
+// outline without points): outlines that overlap side by side make one
+// letter (its holes, its dots); a group larger than a letter is left out.
+// take gets the letter's box and the range of its outlines' indices, which
+// it may reorder. May throw (bad_alloc).
+template <typename Take>
+void each_letter(const std::vector<std::optional<Extent>>& extents, Take take) {
   std::vector<std::size_t> order;
-  std::vector<Extent> extents(outlines.size());
-  for (std::size_t i = 0; i < outlines.size(); ++i) {
-    if (outlines[i].points.empty()) continue;
-    extents[i] = extent_of(outlines[i]);
-    order.push_back(i);
-  }
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return extents[a].x0 < extents[b].x0; });
+  for (std::size_t i = 0; i < extents.size(); ++i)
+    if (extents[i]) order.push_back(i);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return extents[a]->x0 < extents[b]->x0; });
   for (std::size_t g = 0; g < order.size();) {
-    Extent box = extents[order[g]];
+    Extent box = *extents[order[g]];
     std::size_t end = g + 1;
-    while (end < order.size() && extents[order[end]].x0 < box.x1) {
-      const Extent& e = extents[order[end++]];
+    while (end < order.size() && extents[order[end]]->x0 < box.x1) {
+      const Extent& e = *extents[order[end++]];
       box = Extent{box.x0, std::max(box.x1, e.x1), std::min(box.y0, e.y0), std::max(box.y1, e.y1)};
     }
-    if (box.x1 - box.x0 <= LETTER_EXTENT && box.y1 - box.y0 <= LETTER_EXTENT) {
-      std::sort(order.begin() + std::ptrdiff_t(g), order.begin() + std::ptrdiff_t(end));
-      Shape shape{Box{box.x0, box.x1, box.y0, box.y1}, {}, {}, white, even_odd};
-      for (std::size_t k = g; k < end; ++k) {
-        const Outline& o = outlines[order[k]];
-        shape.steps += o.steps;
-        for (std::size_t i = 0; i + 1 < o.points.size(); i += 2) {
-          shape.points.push_back(o.points[i] - box.x0);
-          shape.points.push_back(o.points[i + 1] - box.y0);
-        }
-      }
-      out.push_back(std::move(shape));
-    }
+    if (box.x1 - box.x0 <= LETTER_EXTENT && box.y1 - box.y0 <= LETTER_EXTENT)
+      take(box, order.begin() + std::ptrdiff_t(g), order.begin() + std::ptrdiff_t(end));
     g = end;
   }
+}
+
+// The path's outlines as letters (see each_letter), in the order drawn. May
+// throw (bad_alloc).
+void add_letters(const std::vector<Outline>& outlines, bool white, bool even_odd, std::vector<Shape>& out) {
+  std::vector<std::optional<Extent>> extents(outlines.size());
+  for (std::size_t i = 0; i < outlines.size(); ++i)
+    if (!outlines[i].points.empty()) extents[i] = extent_of(outlines[i]);
+  each_letter(extents, [&](const Extent& box, auto first, auto last) {
+    std::sort(first, last);
+    Shape shape{Box{box.x0, box.x1, box.y0, box.y1}, {}, {}, white, even_odd};
+    for (auto k = first; k != last; ++k) {
+      const Outline& o = outlines[*k];
+      shape.steps += o.steps;
+      for (std::size_t i = 0; i + 1 < o.points.size(); i += 2) {
+        shape.points.push_back(o.points[i] - box.x0);
+        shape.points.push_back(o.points[i + 1] - box.y0);
+      }
+    }
+    out.push_back(std::move(shape));
+  });
 }
 
 // How paint shows on white paper.
@@ -493,19 +536,26 @@ struct Fill {
 // unseen, and its letter-sized pieces go to the device's shapes.
 void add_path(fz_context* ctx, ShapeDevice* dev, const fz_path* path, fz_matrix ctm,
               std::optional<Fill> fill = std::nullopt) {
-  const bool letters = fill && fill->paint != Paint::clear && dev->shapes;
+  const bool letters = fill && fill->paint != Paint::clear && (dev->shapes || dev->letter_count);
   if (!dev->edges && !letters) return;
   PathWalk walk;
   walk.ctm = ctm;
   std::vector<Outline> outlines;
-  if (letters) walk.outlines = &outlines;
+  std::vector<std::optional<Extent>> extents;
+  if (letters && dev->shapes) walk.outlines = &outlines;
+  if (letters && !dev->shapes) walk.extents = &extents;
   fz_walk_path(ctx, path, &WALKER, &walk);
   if (walk.failed) {
     dev->failed = true;
     return;
   }
   try {
-    if (letters) add_letters(outlines, fill->paint == Paint::white, fill->even_odd, *dev->shapes);
+    if (walk.outlines) add_letters(outlines, fill->paint == Paint::white, fill->even_odd, *dev->shapes);
+    if (walk.extents)
+      each_letter(extents, [&](const Extent& box, auto, auto) {
+        ++*dev->letter_count;
+        if (dev->letter_boxes) dev->letter_boxes->push_back(Box{box.x0, box.x1, box.y0, box.y1});
+      });
     if (!dev->edges) return;
     for (const fz_rect& r : walk.rects) {
       dev->edges->push_back({'h', Box{r.x0, r.x1, r.y0, r.y0}});
@@ -596,22 +646,128 @@ float most_ink(fz_context* ctx, fz_image* img, float alpha) {
 
 void add_pale_image(ShapeDevice* dev, fz_matrix ctm) { add_image_box(dev, dev->pale_images, ctm); }
 
+// Ink above this share of black, as drawn, is print; below it, a tint.
+constexpr float PRINT_INK = 0.5f;
+// Where a picture prints is judged from a copy this many pixels across at most.
+constexpr float PRINT_SAMPLE = 256;
+
+// A decoded copy of an image, in grey (a mask, without colours, as its
+// levels), at most PRINT_SAMPLE pixels across (fewer where the image has
+// fewer); null when it cannot be decoded.
+fz_pixmap* grey_sample(fz_context* ctx, fz_image* img) {
+  fz_pixmap* pix = nullptr;
+  fz_pixmap* grey = nullptr;
+  fz_var(pix);
+  fz_var(grey);
+  fz_try(ctx) {
+    fz_matrix small = fz_scale(PRINT_SAMPLE, PRINT_SAMPLE);
+    int w = 0, h = 0;
+    pix = fz_get_pixmap_from_image(ctx, img, nullptr, &small, &w, &h);
+    if (fz_pixmap_colorspace(ctx, pix))
+      grey = fz_convert_pixmap(ctx, pix, fz_device_gray(ctx), nullptr, nullptr, fz_default_color_params, 1);
+    else
+      grey = fz_keep_pixmap(ctx, pix);
+  }
+  fz_always(ctx) { fz_drop_pixmap(ctx, pix); }
+  fz_catch(ctx) {
+    fz_drop_pixmap(ctx, grey);
+    return nullptr;
+  }
+  return grey;
+}
+
+// A pixel's grey (0 black to 1 white) over white paper and its opacity, at
+// unit point (u, v) of the sample.
+struct Tone {
+  float grey;
+  float opacity;
+};
+Tone tone_at(fz_context* ctx, fz_pixmap* sample, float u, float v) {
+  const int width = fz_pixmap_width(ctx, sample), height = fz_pixmap_height(ctx, sample);
+  const int x = std::clamp(int(u * float(width)), 0, width - 1), y = std::clamp(int(v * float(height)), 0, height - 1);
+  const int n = fz_pixmap_components(ctx, sample);
+  const unsigned char* px = fz_pixmap_samples(ctx, sample) + y * fz_pixmap_stride(ctx, sample) + x * n;
+  // With alpha the grey is premultiplied: white of that coverage is the alpha itself.
+  const float cover = fz_pixmap_alpha(ctx, sample) ? float(px[n - 1]) / 255.0f : 1.0f;
+  return Tone{cover > 0 ? float(px[0]) / 255.0f / cover : 1.0f, cover};
+}
+
+// A mask's level (0 to 1: how much of what is drawn through it shows) at
+// unit point (u, v) of its sample.
+float level_at(fz_context* ctx, fz_pixmap* sample, float u, float v) {
+  const int width = fz_pixmap_width(ctx, sample), height = fz_pixmap_height(ctx, sample);
+  const int x = std::clamp(int(u * float(width)), 0, width - 1), y = std::clamp(int(v * float(height)), 0, height - 1);
+  return float(fz_pixmap_samples(ctx, sample)[y * fz_pixmap_stride(ctx, sample) + x * fz_pixmap_components(ctx, sample)]) /
+         255.0f;
+}
+
+// The area (in square points) within span where the picture lays print's
+// ink, seen through its soft mask (the mask's lightness its opacity, over
+// the same square: a picture with soft edges, a faint watermark); none when
+// it cannot be decoded.
+std::optional<double> inked_area(fz_context* ctx, const Picture& p, const Box& span) {
+  fz_pixmap* image = grey_sample(ctx, p.image);
+  if (!image) return std::nullopt;
+  fz_pixmap* mask = p.image->mask ? grey_sample(ctx, p.image->mask) : nullptr;
+  if (p.image->mask && !mask) {
+    fz_drop_pixmap(ctx, image);
+    return std::nullopt;
+  }
+  const int width = fz_pixmap_width(ctx, image), height = fz_pixmap_height(ctx, image);
+  const double pixel_area = double(p.box.x1 - p.box.x0) * double(p.box.bottom - p.box.top) / (double(width) * height);
+  double inked = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const float u = (float(x) + 0.5f) / float(width), v = (float(y) + 0.5f) / float(height);
+      const fz_point at = fz_transform_point_xy(u, v, p.ctm);
+      if (at.x < span.x0 || at.x > span.x1 || at.y < span.top || at.y > span.bottom) continue;
+      const Tone tone = tone_at(ctx, image, u, v);
+      const float opacity = tone.opacity * p.alpha * (mask ? level_at(ctx, mask, u, v) : 1.0f);
+      if ((1 - tone.grey) * opacity > PRINT_INK) inked += pixel_area;
+    }
+  fz_drop_pixmap(ctx, mask);
+  fz_drop_pixmap(ctx, image);
+  return inked;
+}
+
+// The colour in grey, from 0 (black) to 1 (white); black when it cannot be told.
+float grey_of(fz_context* ctx, fz_colorspace* cs, const float* color, fz_color_params params) {
+  float grey = 0;
+  fz_try(ctx) { fz_convert_color(ctx, cs, color, fz_device_gray(ctx), &grey, nullptr, params); }
+  fz_catch(ctx) { grey = 0; }
+  return grey;
+}
+
+// A mask paints in one colour: the image is as pale as that colour.
+bool pale_mask(fz_context* ctx, fz_colorspace* cs, const float* color, float alpha, fz_color_params params) {
+  return cs && color && (1 - grey_of(ctx, cs, color, params)) * alpha <= PALE_INK;
+}
+
+// Keeps the picture, with its image held when given, for pale_images to tell.
+void add_picture(fz_context* ctx, ShapeDevice* dev, fz_matrix ctm, fz_image* img, float alpha, bool pale) {
+  if (!dev->pictures) return;
+  const fz_rect r = fz_transform_rect(fz_unit_rect, ctm);
+  try {
+    dev->pictures->push_back(Picture{Box{r.x0, r.x1, r.y0, r.y1}, ctm, nullptr, alpha, pale});
+  } catch (...) {
+    dev->failed = true;
+    return;
+  }
+  if (img) dev->pictures->back().image = fz_keep_image(ctx, img);
+}
+
 void dev_fill_image(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm, float alpha, fz_color_params params) {
   add_image(shapes(d), ctm);
   if (shapes(d)->pale_images && alpha > 0 && most_ink(ctx, img, alpha) <= PALE_INK) add_pale_image(shapes(d), ctm);
+  add_picture(ctx, shapes(d), ctm, alpha > 0 ? img : nullptr, alpha, false);
   if (shapes(d)->text) fz_fill_image(ctx, shapes(d)->text, img, ctm, alpha, params);
 }
 
 void dev_fill_image_mask(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm, fz_colorspace* cs,
                          const float* color, float alpha, fz_color_params params) {
   add_image(shapes(d), ctm);
-  if (shapes(d)->pale_images && cs && color) {
-    // A mask paints in one colour: the image is as pale as that colour.
-    float grey = 0;
-    fz_try(ctx) { fz_convert_color(ctx, cs, color, fz_device_gray(ctx), &grey, nullptr, params); }
-    fz_catch(ctx) { grey = 0; }
-    if ((1 - grey) * alpha <= PALE_INK) add_pale_image(shapes(d), ctm);
-  }
+  if (shapes(d)->pale_images && pale_mask(ctx, cs, color, alpha, params)) add_pale_image(shapes(d), ctm);
+  if (shapes(d)->pictures) add_picture(ctx, shapes(d), ctm, nullptr, alpha, pale_mask(ctx, cs, color, alpha, params));
   if (shapes(d)->text) fz_fill_image_mask(ctx, shapes(d)->text, img, ctm, cs, color, alpha, params);
 }
 
@@ -705,6 +861,9 @@ ShapeDevice* new_shape_device(fz_context* ctx, std::vector<Edge>* edges, std::ve
   dev->images = images;
   dev->pale_images = nullptr;
   dev->shapes = letters;
+  dev->letter_count = nullptr;
+  dev->letter_boxes = nullptr;
+  dev->pictures = nullptr;
   dev->text = text;
   dev->failed = false;
   dev->base.fill_path = dev_fill_path;
@@ -749,12 +908,14 @@ fz_stext_options text_options() {
   return opts;
 }
 
-// Reads a page's text, edges and images from one run of its content: the
-// shape device passes each call on to the text device, which then also takes
-// the annotations and widgets, as a text reading of the whole page does.
-// Returns the text page, or null when any part fails.
-fz_stext_page* run_text_and_shapes(fz_context* ctx, fz_page* page, std::vector<Edge>* edges,
-                                   std::vector<Box>* images) {
+// Reads a page's text, edges and images from one run of its content, with
+// the count of its letter-sized shapes and its pictures kept for telling
+// their tones: the shape device passes each call on to the text device,
+// which then also takes the annotations and widgets, as a text reading of the
+// whole page does. Returns the text page, or null when any part fails.
+fz_stext_page* run_text_and_shapes(fz_context* ctx, fz_page* page, std::vector<Edge>* edges, std::vector<Box>* images,
+                                   std::size_t* letter_count, std::vector<Box>* letter_boxes,
+                                   std::vector<Picture>* pictures) {
   fz_stext_page* text = nullptr;
   fz_device* text_dev = nullptr;
   ShapeDevice* dev = nullptr;
@@ -768,6 +929,9 @@ fz_stext_page* run_text_and_shapes(fz_context* ctx, fz_page* page, std::vector<E
     text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
     text_dev = fz_new_stext_device(ctx, text, &opts);
     dev = new_shape_device(ctx, edges, images, nullptr, text_dev);
+    dev->letter_count = letter_count;
+    dev->letter_boxes = letter_boxes;
+    dev->pictures = pictures;
     dev->base.hints = text_dev->hints;
     dev->base.clip_path = pass_clip_path;
     dev->base.clip_stroke_path = pass_clip_stroke_path;
@@ -873,6 +1037,9 @@ struct PageParts {
   std::vector<Char> chars;
   std::vector<Edge> edges;
   std::vector<Box> images;
+  std::size_t letters = 0;  // as many as the page's shapes run would give
+  std::vector<Box> letter_boxes;  // where they stand
+  std::vector<Picture> pictures;  // their images held until the page is released
   std::optional<QString> damage;
 };
 
@@ -957,22 +1124,36 @@ struct Document::Impl {
       PageParts parts;
       errors = ErrorTally{};
       fz_set_error_callback(ctx, tally_error, &errors);
-      fz_stext_page* text = run_text_and_shapes(ctx, open.page, &parts.edges, &parts.images);
+      fz_stext_page* text =
+          run_text_and_shapes(ctx, open.page, &parts.edges, &parts.images, &parts.letters, &parts.letter_boxes,
+                              &parts.pictures);
       fz_set_error_callback(ctx, quiet, nullptr);
       if (errors.count > 0) parts.damage = QString::fromUtf8(errors.first);
       if (text) {
         parts.chars = std::move(spare_chars);
-        chars_of(ctx, text, parts.chars);
+        try {
+          chars_of(ctx, text, parts.chars);
+        } catch (...) {
+          drop_pictures(ctx, parts.pictures);
+          throw;
+        }
         open.parts = std::move(parts);
       } else {
+        drop_pictures(ctx, parts.pictures);
         failed[{index, Run::parts}] = QString();
       }
     }
     return open.parts ? &*open.parts : nullptr;
   }
 
+  // Lets go of the page and of the pictures its run held.
+  void drop(OpenPage& open) {
+    if (open.parts) drop_pictures(ctx, open.parts->pictures);
+    fz_drop_page(ctx, open.page);
+  }
+
   ~Impl() {
-    for (auto& [index, open] : pages) fz_drop_page(ctx, open.page);
+    for (auto& [index, open] : pages) drop(open);
     if (pdf) pdf_drop_document(ctx, pdf);
     if (ctx) fz_drop_context(ctx);
   }
@@ -1062,6 +1243,12 @@ std::vector<Box> Document::images(int index) {
 }
 
 std::vector<Box> Document::pale_images(int index) {
+  if (const PageParts* parts = impl_->parts(index)) {
+    std::vector<Box> out;
+    for (const Picture& p : parts->pictures)
+      if (p.pale || (p.image && most_ink(impl_->ctx, p.image, p.alpha) <= PALE_INK)) out.push_back(p.box);
+    return out;
+  }
   fz_page* page = impl_->page(index);
   impl_->fail_again(index, Run::pale_images);
   std::vector<Box> out;
@@ -1082,6 +1269,37 @@ const std::vector<Shape>& Document::shapes(int index) {
   return open.shapes.emplace(std::move(out));
 }
 
+std::vector<Box> Document::letter_boxes(int index) {
+  if (const PageParts* parts = impl_->parts(index)) return parts->letter_boxes;
+  std::vector<Box> out;
+  for (const Shape& s : shapes(index)) out.push_back(s.box);
+  return out;
+}
+
+double Document::picture_ink_within(int index, const Box& span) {
+  const double span_area = (span.x1 - span.x0) * (span.bottom - span.top);
+  const PageParts* parts = impl_->parts(index);
+  if (!parts || span_area <= 0) return 1;
+  double inked = 0;
+  for (const Picture& p : parts->pictures) {
+    if (p.pale || p.box.x1 <= span.x0 || span.x1 <= p.box.x0 || p.box.bottom <= span.top ||
+        span.bottom <= p.box.top)
+      continue;
+    // A mask paints one colour through its pixels, which are not kept: as
+    // much ink as it may hold.
+    if (!p.image) return 1;
+    const std::optional<double> area = inked_area(impl_->ctx, p, span);
+    if (!area) return 1;
+    inked += *area;
+  }
+  return std::min(1.0, inked / span_area);
+}
+
+std::size_t Document::letter_count(int index) {
+  if (const PageParts* parts = impl_->parts(index)) return parts->letters;
+  return shapes(index).size();
+}
+
 std::optional<QString> Document::damage(int index) {
   const PageParts* parts = impl_->parts(index);
   return parts ? parts->damage : std::nullopt;
@@ -1093,7 +1311,7 @@ void Document::release_page(int index) {
   OpenPage& open = it->second;
   std::vector<Char>* chars = open.parts ? &open.parts->chars : open.chars_alone ? &*open.chars_alone : nullptr;
   if (chars && chars->capacity() > impl_->spare_chars.capacity()) impl_->spare_chars = std::move(*chars);
-  fz_drop_page(impl_->ctx, open.page);
+  impl_->drop(open);
   impl_->pages.erase(it);
 }
 

@@ -42,13 +42,15 @@ void set_xtol(double points);
 std::vector<Word> _text_page_words(const textlayer::Page& page);
 
 // What was read of a page's text layer: its words, its drawn edges and its
-// width in points (each absent when the reader could not give it), and the
-// damage the reader met in the page's content, if any.
+// width in points (each absent when the reader could not give it), the
+// damage the reader met in the page's content, if any, and whether OCR must
+// read the page in place of those words (see _needs_ocr).
 struct PageText {
   std::vector<Word> words;
   std::optional<std::vector<textlayer::Edge>> edges;
   std::optional<double> width;
   std::optional<QString> damage;
+  bool needs_ocr = false;
 };
 
 // Text-layer readings by 0-based page index.

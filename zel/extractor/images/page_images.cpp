@@ -121,6 +121,31 @@ bool StretchedPages::drawn_as_shapes(int page_no, const std::function<bool()>& j
   return drawn;
 }
 
+double StretchedPages::picture_share(int page_no, const std::function<double()>& measure) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = picture_shares_.find(page_no);
+    if (it != picture_shares_.end()) return it->second;
+  }
+  const double share = measure();
+  std::lock_guard<std::mutex> lock(mutex_);
+  picture_shares_.emplace(page_no, share);
+  return share;
+}
+
+void StretchedPages::keep_letters(int page_no, std::vector<textlayer::Shape> letters) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  letters_.emplace(page_no, std::move(letters));
+}
+
+std::optional<std::vector<textlayer::Shape>> StretchedPages::take_letters(int page_no) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!letters_ || letters_->first != page_no) return std::nullopt;
+  std::optional<std::vector<textlayer::Shape>> out = std::move(letters_->second);
+  letters_.reset();
+  return out;
+}
+
 QImage StretchedPages::made(int page_no, int dpi, bool strong, int med, std::optional<PageTurn>& turn,
                             models::PageBend& bend, int& quarters) {
   // The page drawn goes as soon as it is cleaned.

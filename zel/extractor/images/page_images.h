@@ -17,6 +17,7 @@
 
 #include "zel/extractor/images/page_files.h"
 #include "zel/extractor/images/preprocess.h"
+#include "zel/pdf/textlayer.h"
 
 namespace zel::extractor {
 
@@ -110,6 +111,17 @@ class StretchedPages {
   // page's content and decodes its pictures, and the page's OCR, each
   // attempt's pass and the looks before them all ask.
   bool drawn_as_shapes(int page_no, const std::function<bool()>& judge);
+  // The share of the page (from 0) its pictures cover, as measure tells it
+  // the first time it is asked and kept for the reading after: the page's
+  // OCR, each attempt's pass and the page read alone all ask, and measuring
+  // runs the page's content.
+  double picture_share(int page_no, const std::function<double()>& measure);
+  // Keeps the letters of a page (from 0) drawn as shapes for the next that
+  // asks for them, which takes them: a look at the page before its OCR runs
+  // its content for them once, its OCR the same again. One page's letters
+  // are kept at a time.
+  void keep_letters(int page_no, std::vector<textlayer::Shape> letters);
+  std::optional<std::vector<textlayer::Shape>> take_letters(int page_no);
   // Forgets all that drawing the page (from 0) found and kept, its cleaned
   // image at dpi with median_size among it, as though it had not been drawn:
   // the next drawing finds its turn afresh.
@@ -134,6 +146,8 @@ class StretchedPages {
   std::map<int, PageTurn> turns_;
   std::set<int> as_drawn_;  // pages taken as drawn (see take_as_drawn)
   std::map<int, bool> drawn_as_shapes_;  // page -> judged drawn as shapes
+  std::map<int, double> picture_shares_;  // page -> share its pictures cover
+  std::optional<std::pair<int, std::vector<textlayer::Shape>>> letters_;  // page -> its letters, kept
   std::map<int, models::PageBend> bends_;  // in points, found once a page, at its first clean-up
   // Of pages cleaned ahead, by (page, dpi, median size), until taken.
   std::map<std::tuple<int, int, int>, models::PageBend> bends_ahead_;

@@ -189,14 +189,16 @@ std::vector<int> pages_cut_from(const std::vector<CellRead>& cells) {
 // of a larger size than their line's is drawn over (a page header, a stamp)
 // are drawn again from their line's letters alone (see _line_size_letters):
 // on the page's image the engine reads the two inked together as neither.
-// k: pixels of the cells' boxes a point.
+// k: pixels of the cells' boxes a point; stretched, when given, tells which
+// pages are drawn as shapes as the reading found them.
 void redraw_under_larger_print(std::vector<CellRead>& cells, const models::Statement& st, const QString& pdf_path,
-                               const std::optional<QString>& password, double k) {
+                               const std::optional<QString>& password, double k, StretchedPages* stretched) {
   std::map<int, std::vector<textlayer::Shape>> letters;  // by page
   for (CellRead& c : cells) {
     if (!st.vector_pages.count(c.page) || st.page_turns.count(c.page) || st.page_bends.count(c.page)) continue;
     auto page = letters.find(c.page);
-    if (page == letters.end()) page = letters.emplace(c.page, _drawn_letters(pdf_path, password, c.page - 1)).first;
+    if (page == letters.end())
+      page = letters.emplace(c.page, _drawn_letters(pdf_path, password, c.page - 1, stretched)).first;
     const textlayer::Box cell{c.box.left / k, c.box.right / k, c.box.top / k, c.box.bottom / k};
     c.letters = _line_size_letters(page->second, cell);
     // A letter standing in the cell is drawn whole: a column's edge found
@@ -539,7 +541,7 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
   // whole, and cells added to it would change what it reads of the others.
   for (std::vector<CellRead>* part : {&cells, &skipped_cells}) {
     if (part->empty()) continue;
-    redraw_under_larger_print(*part, st, pdf_path, password, dpi / 72.0);
+    redraw_under_larger_print(*part, st, pdf_path, password, dpi / 72.0, stretched);
     if (reads == CellReads::Stacked)
       read_cells_stacked(*part, pdf_path, password, dpi, stretched);
     else
@@ -615,7 +617,7 @@ int _confirm_taken_amounts(models::Statement& st, const QString& pdf_path, const
   if (cells.empty() || cells.size() > SUSPECT_LIMIT) return 0;
   for (CellRead& cell : cells) cell.enlarge = double(AMOUNT_REPAIR_DPI) / dpi;
   if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
-  redraw_under_larger_print(cells, st, pdf_path, password, dpi / 72.0);
+  redraw_under_larger_print(cells, st, pdf_path, password, dpi / 72.0, stretched);
   read_cells_stacked(cells, pdf_path, password, dpi, stretched);
   for (const CellRead& cell : cells)
     if (cell.error) std::rethrow_exception(cell.error);

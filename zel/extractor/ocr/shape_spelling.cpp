@@ -500,18 +500,56 @@ std::vector<textlayer::Shape> _letters_of(const std::vector<textlayer::Shape>& s
   return out;
 }
 
+namespace {
+
+// A few letters at the edges of a page's stretch of letters (a page number
+// printed in a letterhead's foot) are left out of it.
+constexpr double STRAY_LETTERS = 0.02;
+
+// Where the page's letters stand, but for the strays at its edges; none
+// without letters.
+std::optional<textlayer::Box> letters_stretch(const std::vector<textlayer::Box>& boxes) {
+  if (boxes.empty()) return std::nullopt;
+  std::vector<double> x0, x1, top, bottom;
+  for (const textlayer::Box& b : boxes) {
+    x0.push_back(b.x0);
+    x1.push_back(b.x1);
+    top.push_back(b.top);
+    bottom.push_back(b.bottom);
+  }
+  const std::size_t low = std::size_t(STRAY_LETTERS * double(boxes.size()));
+  const std::size_t high = boxes.size() - 1 - low;
+  const auto at = [](std::vector<double>& v, std::size_t k) {
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(k), v.end());
+    return v[k];
+  };
+  return textlayer::Box{at(x0, low), at(x1, high), at(top, low), at(bottom, high)};
+}
+
+// Whether the page's pictures are a letterhead to its letters (see
+// LETTERHEAD_LETTERS).
+bool on_a_letterhead(textlayer::Document& doc, int page_no) {
+  const std::vector<textlayer::Box> letters = doc.letter_boxes(page_no);
+  if (letters.size() < LETTERHEAD_LETTERS) return false;
+  return doc.picture_ink_within(page_no, *letters_stretch(letters)) <= LETTERHEAD_INK;
+}
+
+}  // namespace
+
 bool _drawn_as_shapes(textlayer::Document& doc, int page_no) {
   const bool pictured = _pictures_cover(doc, page_no) >= DRAWN_PAGE_PICTURE_SHARE;
-  const std::size_t shapes = doc.shapes(page_no).size();
+  const std::size_t shapes = doc.letter_count(page_no);
   if (shapes < DRAWN_PAGE_LETTERS) return false;
   const std::vector<textlayer::Char>& chars = doc.chars(page_no);
   const auto printed = std::count_if(chars.begin(), chars.end(), [](const textlayer::Char& c) {
     return !QChar::isSpace(c.code);
   });
   if (double(printed) >= DRAWN_PAGE_CHAR_SHARE * double(shapes)) return false;
-  // Pale pictures (a watermark, a tinted background) lie behind the print:
-  // the letters drawn over them are all the page prints.
-  return !pictured || _pictures_cover(doc, page_no, false) < DRAWN_PAGE_PICTURE_SHARE;
+  // Pale pictures (a watermark, a tinted background) lie behind the print,
+  // and a letterhead's print around it: the letters drawn over them are all
+  // the page prints.
+  return !pictured || _pictures_cover(doc, page_no, false) < DRAWN_PAGE_PICTURE_SHARE ||
+         on_a_letterhead(doc, page_no);
 }
 
 bool _drawn_as_shapes(textlayer::Document& doc, int page_no, StretchedPages* stretched) {
@@ -520,14 +558,18 @@ bool _drawn_as_shapes(textlayer::Document& doc, int page_no, StretchedPages* str
 }
 
 std::vector<textlayer::Shape> _drawn_letters(const QString& pdf_path, const std::optional<QString>& password,
-                                             int page_no, StretchedPages* stretched) {
+                                             int page_no, StretchedPages* stretched, bool keep) {
+  if (stretched)
+    if (std::optional<std::vector<textlayer::Shape>> kept = stretched->take_letters(page_no)) return std::move(*kept);
+  std::vector<textlayer::Shape> letters;
   try {
     auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
-    if (!_drawn_as_shapes(*doc, page_no, stretched)) return {};
-    return _letters_of(doc->shapes(page_no));
+    if (_drawn_as_shapes(*doc, page_no, stretched)) letters = _letters_of(doc->shapes(page_no));
   } catch (const std::exception&) {
-    return {};  // the page is read as OCR reads it
+    // the page is read as OCR reads it
   }
+  if (keep && stretched) stretched->keep_letters(page_no, letters);
+  return letters;
 }
 
 std::vector<Word> _shape_words(const std::vector<textlayer::Shape>& letters) {

@@ -22,10 +22,18 @@ class StretchedPages;
 // draws a logo or a watermark as shapes keeps its letters in its text layer,
 // even where their font is too damaged to tell them. Pictures drawn in pale
 // tones alone (a watermark or a tint behind the print) do not count: the
-// shapes drawn over them are the print.
+// shapes drawn over them are the print. Nor does a letterhead: a picture of
+// the whole page whose print (a logo, a band at its foot) stands above and
+// below its letters, the paper blank where they stand, as a statement
+// printed on its bank's letterhead is drawn. Its letters are at least
+// LETTERHEAD_LETTERS (a table's, not a line or two drawn over a scan), and
+// the pictures lay print over no more than LETTERHEAD_INK of the stretch
+// they stand across; a scan lays its own print there.
 constexpr double DRAWN_PAGE_PICTURE_SHARE = 0.25;
 constexpr std::size_t DRAWN_PAGE_LETTERS = 20;
 constexpr double DRAWN_PAGE_CHAR_SHARE = 0.1;
+constexpr std::size_t LETTERHEAD_LETTERS = 200;
+constexpr double LETTERHEAD_INK = 0.01;
 
 // The share of the page (from 0) its pictures cover, each place counted
 // once; without pale_too, of the pictures not drawn in pale tones alone.
@@ -47,9 +55,11 @@ constexpr double SHAPE_CONFIRMED_CONF = 90;
 std::vector<textlayer::Shape> _letters_of(const std::vector<textlayer::Shape>& shapes);
 // The letters of the page (from 0) when it is drawn as shapes (told once
 // for the reading that stretched holds, when given); none otherwise, or
-// when the file cannot be read for them.
+// when the file cannot be read for them. With stretched, letters kept there
+// for the page are taken instead; keep: they are kept there for the next
+// that asks (see StretchedPages::keep_letters).
 std::vector<textlayer::Shape> _drawn_letters(const QString& pdf_path, const std::optional<QString>& password,
-                                             int page_no, StretchedPages* stretched = nullptr);
+                                             int page_no, StretchedPages* stretched = nullptr, bool keep = false);
 
 // The letters joined into words by where they stand alone, before any
 // reading: each word's box is its letters' (its text empty).

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <exception>
 
+#include "zel/extractor/images/page_images.h"
+#include "zel/extractor/ocr/shape_spelling.h"
+#include "zel/extractor/pass/layer_judge.h"
 #include "zel/extractor/pass/page_content.h"
 
 namespace zel::extractor {
@@ -79,10 +82,21 @@ bool unmapped_letters(const std::vector<Word>& words) {
   return marked * UNMAPPED_WORDS_DIVISOR >= qsizetype(words.size());
 }
 
+// Tells the reading what it asks of a page OCR reads, while the page's run is kept.
+void tell_ocr_page(textlayer::Document& doc, int index, StretchedPages& stretched) {
+  try {
+    stretched.picture_share(index, [&] { return _picture_share(doc, index); });
+    _drawn_as_shapes(doc, index, &stretched);
+  } catch (const std::exception&) {
+    // Left to be told where it is asked.
+  }
+}
+
 }  // namespace
 
 std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
-                                  PageTexts* text_pages, std::unique_ptr<textlayer::Document>* opened) {
+                                  PageTexts* text_pages, std::unique_ptr<textlayer::Document>* opened,
+                                  StretchedPages* stretched) {
   std::vector<int> out;
   if (ocr == QLatin1String("never")) return out;
   auto doc = textlayer::Document::open(pdf_path, password.value_or(QString()));
@@ -98,11 +112,13 @@ std::vector<int> ocr_needed_pages(const QString& pdf_path, const std::optional<Q
       } catch (const textlayer::ReaderError&) {
         // A damaged page is left to the reading pass, which names it and reads the others.
       }
-      if (words && _needs_ocr(page, *words)) out.push_back(i);
+      const bool needs = words && _needs_ocr(page, *words);
+      if (needs) out.push_back(i);
+      if (needs && stretched) tell_ocr_page(*doc, i, *stretched);
       // The reader kept the edges from the same run that gave the words.
       if (words && text_pages)
-        (*text_pages)[i] =
-            PageText{std::move(*words), listed_edges(*doc, i), listed_width(*doc, i), listed_damage(*doc, i)};
+        (*text_pages)[i] = PageText{std::move(*words), listed_edges(*doc, i), listed_width(*doc, i),
+                                    listed_damage(*doc, i), needs};
     }
     try {
       doc->release_page(i);
@@ -129,7 +145,7 @@ bool _needs_ocr(const textlayer::Page& page, const std::vector<Word>& words) {
     if (!words.empty()) return false;
     const std::vector<textlayer::Edge> edges = page.doc->edges(page.index);
     if (edges.empty()) return false;
-    return std::any_of(edges.begin(), edges.end(), slanted) || !page.doc->shapes(page.index).empty();
+    return std::any_of(edges.begin(), edges.end(), slanted) || page.doc->letter_count(page.index) > 0;
   } catch (const textlayer::ReaderError&) {
     // The page's drawing cannot be read: the file is damaged there, and
     // drawing the page for OCR fails the same way, or slowly. The reading

@@ -48,11 +48,18 @@ QString error_text(const std::exception_ptr& error) {
   }
 }
 
+// The share of the page its pictures cover (told once for the reading that
+// stretched holds, when given).
+double picture_share(textlayer::Document& doc, int pno, StretchedPages* stretched) {
+  if (!stretched) return _picture_share(doc, pno);
+  return stretched->picture_share(pno, [&] { return _picture_share(doc, pno); });
+}
+
 // A page whose pictures, drawn over one another, add up past the share is
 // still drawn as shapes where its letters are (told once for the reading
 // that stretched holds, when given).
 bool is_vector_page(textlayer::Document& doc, int pno, StretchedPages* stretched) {
-  return _picture_share(doc, pno) < VECTOR_PAGE_PICTURE_SHARE || _drawn_as_shapes(doc, pno, stretched);
+  return picture_share(doc, pno, stretched) < VECTOR_PAGE_PICTURE_SHARE || _drawn_as_shapes(doc, pno, stretched);
 }
 
 // The page's OCR words: from the pages read in advance when they hold it,
@@ -99,6 +106,12 @@ std::pair<std::vector<VRule>, HRules> page_borders(textlayer::Document& doc, int
 
 std::vector<Word> layer_words(const textlayer::Page& page, std::optional<PageText>& known) {
   return known ? std::move(known->words) : _text_page_words(page);
+}
+
+// Whether OCR must read the page in place of its layer's words, as the
+// reading in known found when there is one.
+bool needs_ocr(const textlayer::Page& page, const std::vector<Word>& words, const std::optional<PageText>& known) {
+  return known ? known->needs_ocr : _needs_ocr(page, words);
 }
 
 // The damage the reader met in the page's content, from its reading in known when there is one.
@@ -210,7 +223,7 @@ std::optional<std::vector<Column>> walk_pages(PassState& ps, textlayer::Document
     QString source = QStringLiteral("text");
     ps.page_rules = std::move(vrules);
 
-    if (!in.never && (in.always || ocr_instead.count(pno) || _needs_ocr(page, words))) {
+    if (!in.never && (in.always || ocr_instead.count(pno) || needs_ocr(page, words, known))) {
       double turn = 0;
       std::vector<Word> dropped;
       try {
@@ -255,12 +268,13 @@ std::optional<std::vector<Column>> walk_pages(PassState& ps, textlayer::Document
     if (dated && !table_cols) table_cols = ps.cols;
     if (!dated) {
       try {
-        const PageSeen seen = _page_seen(words, lines, source == QLatin1String("ocr"), _picture_share(doc, pno),
-                                         cols_before ? &*cols_before : nullptr);
+        const PageSeen seen =
+            _page_seen(words, lines, source == QLatin1String("ocr"), picture_share(doc, pno, ps.stretched),
+                       cols_before ? &*cols_before : nullptr);
         // A page whose content broke off before it drew anything shows
         // nothing to name it by but the damage.
         if (!seen.ink)
-          if (const std::optional<QString> damage = doc.damage(pno))
+          if (const std::optional<QString> damage = known ? known->damage : doc.damage(pno))
             ps.st.warnings << damaged_page_warning(pno + 1, *damage);
         ps.seen[pno + 1] = seen;
       } catch (const textlayer::ReaderError& e) {
@@ -404,7 +418,7 @@ std::optional<models::Statement> _shapes_page_alone(const QString& pdf_path, con
                                                     const QString& ocr, int dpi,
                                                     const std::optional<QString>& tesseract_cmd,
                                                     const QString& ocr_lang, int pno, const PageOcrResult& ocr_read,
-                                                    StretchedPages* stretched) {
+                                                    StretchedPages* stretched, const PageText* known) {
   if (!ocr_read.ok()) return std::nullopt;
   const std::vector<Line> lines = _group_lines(ocr_read.page.words);
   const std::vector<HeadingEntry> heads = _page_headings(lines);
@@ -421,8 +435,10 @@ std::optional<models::Statement> _shapes_page_alone(const QString& pdf_path, con
   if (!is_vector_page(*doc, pno, stretched)) return std::nullopt;
   const QuietEvents quiet;
   const PreOcr pre{{pno, ocr_read}};
+  PageTexts text;
+  if (known) text.emplace(pno, *known);
   const PassInputs in{pdf_path, password, ocr == QLatin1String("always"), ocr == QLatin1String("never"), dpi,
-                      tesseract_cmd, ocr_lang, &pre, nullptr};
+                      tesseract_cmd, ocr_lang, &pre, &text};
   PassState ps = fresh_pass(pdf_path, password, stretched, doc->page_count());
   walk_pages(ps, *doc, in, {}, {pno});
   return _finish_pass(ps);

@@ -41,12 +41,14 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
 // picture (a scan's page rather than one drawn as shapes), whose headings
 // the walk would read again by OCR, or that, after the first page, holds no
 // heading or rows dated above its first: the columns it takes from a page
-// before it are not its own finding; throws as _extract_pass does.
+// before it are not its own finding; throws as _extract_pass does. known:
+// what was read of the page's text layer already (see ocr_needed_pages),
+// which the page is not taken apart again for.
 std::optional<models::Statement> _shapes_page_alone(const QString& pdf_path, const std::optional<QString>& password,
                                                     const QString& ocr, int dpi,
                                                     const std::optional<QString>& tesseract_cmd,
                                                     const QString& ocr_lang, int pno, const PageOcrResult& ocr_read,
-                                                    StretchedPages* stretched);
+                                                    StretchedPages* stretched, const PageText* known = nullptr);
 
 // The pages (from 0) among pages drawn as shapes rather than mostly
 // picture: those _shapes_page_alone reads (told once for the reading that

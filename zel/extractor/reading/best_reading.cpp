@@ -480,9 +480,13 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   // on with: its structure is read once, a page of deeply nested forms loaded
   // once, and what a damaged page could not give is not sought again.
   std::unique_ptr<textlayer::Document> opened;
+  // The attempts and the re-reads take each page's turn, and its cleaned
+  // image, from here; the classifier tells it what the reading asks of each
+  // page to OCR from the run that read the page.
+  StretchedPages stretched(pdf_path, password);
   bool classified = true;
   try {
-    need = ocr_needed_pages(pdf_path, password, ocr, &text, &opened);
+    need = ocr_needed_pages(pdf_path, password, ocr, &text, &opened, &stretched);
   } catch (...) {
     // Without the classifier every pass decides page by page.
     classified = false;
@@ -492,8 +496,6 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   // Pages read by OCR first would hold it open while they are read.
   if (!need.empty()) opened.reset();
   _cache_cleanup();
-  // The attempts and the re-reads take each page's turn, and its cleaned image, from here.
-  StretchedPages stretched(pdf_path, password);
   std::optional<QString> old_ocr;
   std::optional<PreOcr> base;
   // The narration strips of the first attempt's lines, read while the
@@ -518,7 +520,8 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
     if (shapes_unread.erase(page)) keep_waiting();
     try {
       const std::optional<models::Statement> alone =
-          _shapes_page_alone(pdf_path, password, ocr, dpi, tesseract_cmd, ocr_lang, page, result, &stretched);
+          _shapes_page_alone(pdf_path, password, ocr, dpi, tesseract_cmd, ocr_lang, page, result, &stretched,
+                             text.count(page) ? &text.at(page) : nullptr);
       if (alone && !workers_free)
         strips_ahead->hold(*alone, page + 1);
       else if (workers_free)

@@ -123,7 +123,8 @@ bool _text_layer_shows_a_table(const std::vector<Word>& words) {
 
 bool _drawn_page_shows_a_table(const QString& pdf_path, const std::optional<QString>& password, int page_no,
                                StretchedPages* stretched) {
-  std::vector<Word> words = _shape_words(_drawn_letters(pdf_path, password, page_no, stretched));
+  // The page's OCR, which follows, takes the same letters.
+  std::vector<Word> words = _shape_words(_drawn_letters(pdf_path, password, page_no, stretched, true));
   if (words.empty()) return false;
   // Points standing alone (where rules cross) are no cells of a row.
   std::vector<double> heights;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <vector>
 
+#include "tests/support/pdf_fixtures.h"
+#include "zel/extractor/images/page_images.h"
 #include "zel/extractor/ocr/shape_spelling.h"
 
 namespace zel::extractor {
@@ -144,6 +147,24 @@ TEST(LettersOf, ALetterBesideASpaceDrawnAsABareMoveIsKept) {
   for (const Shape& s : letters)
     if (s.box.x1 > s.box.x0) lefts.push_back(s.box.x0);
   EXPECT_EQ(lefts, (std::vector<double>{100, 106}));
+}
+
+// The letters a look at a page found, kept for its OCR, go to the next that
+// asks for that page, once: the page after it, and a second ask, find them
+// afresh.
+TEST(DrawnLetters, KeptLettersGoOnceToTheirPage) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("drawn.pdf"));
+  fixtures::write_vector_text_pdf(path, fixtures::statement_page(0, 5));
+  StretchedPages stretched(path, std::nullopt);
+  const std::vector<textlayer::Shape> found = _drawn_letters(path, std::nullopt, 0, &stretched, true);
+  ASSERT_GT(found.size(), 20u);
+  EXPECT_FALSE(stretched.take_letters(1));
+  const std::optional<std::vector<textlayer::Shape>> kept = stretched.take_letters(0);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->size(), found.size());
+  EXPECT_FALSE(stretched.take_letters(0));
+  EXPECT_EQ(_drawn_letters(path, std::nullopt, 0, &stretched).size(), found.size());
 }
 
 }  // namespace

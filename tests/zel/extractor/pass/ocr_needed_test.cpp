@@ -5,6 +5,7 @@
 #include "tests/support/pdf_fixtures.h"
 #include "tests/support/reading_faults.h"
 #include "zel/extractor/basics/words.h"
+#include "zel/extractor/images/page_images.h"
 #include "zel/extractor/pass/ocr_needed.h"
 
 using namespace zel::extractor;
@@ -85,6 +86,37 @@ TEST_F(OcrNeeded, PagesThatNeedOcr) {
                                                {fixtures::statement_page(0, 10), fixtures::statement_page(1, 10)},
                                                {false, true});
   EXPECT_EQ(ocr_needed_pages(path("unmapped.pdf"), std::nullopt, QStringLiteral("auto")), (std::vector<int>{1}));
+}
+
+// The pages OCR must read are told to the reading from the run that read
+// their text layer: whether each is drawn as shapes and the share its
+// pictures cover are there before anything else asks, and pages of text are
+// not told.
+TEST_F(OcrNeeded, TheReadingIsToldWhatItAsksOfEachPageToOcr) {
+  const fixtures::Page page = fixtures::statement_page(0, 10);
+  fixtures::write_vector_text_pdf(path("vector.pdf"), page);
+  fixtures::write_scanned_pdf(path("scan.pdf"), {page});
+  fixtures::write_text_pdf(path("text.pdf"), {page});
+  struct Case {
+    const char* file;
+    std::optional<bool> drawn;
+    std::optional<double> pictures;
+  };
+  for (const Case& c : {Case{"vector.pdf", true, 0.0}, Case{"scan.pdf", false, 1.0}, Case{"text.pdf", {}, {}}}) {
+    SCOPED_TRACE(c.file);
+    StretchedPages stretched(path(c.file), std::nullopt);
+    ocr_needed_pages(path(c.file), std::nullopt, QStringLiteral("auto"), nullptr, nullptr, &stretched);
+    bool asked = false;
+    const bool drawn = stretched.drawn_as_shapes(0, [&] { return asked = true; });
+    const double pictures = stretched.picture_share(0, [&] {
+      asked = true;
+      return -1.0;
+    });
+    EXPECT_EQ(asked, !c.drawn.has_value());
+    if (!c.drawn) continue;
+    EXPECT_EQ(drawn, *c.drawn);
+    EXPECT_NEAR(pictures, *c.pictures, 0.01);
+  }
 }
 
 // Words of a page of plain text.

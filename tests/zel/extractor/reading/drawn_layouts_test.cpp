@@ -14,6 +14,8 @@
 #include "tests/support/statement_layouts.h"
 #include "zel/checks/gaps.h"
 #include "zel/extractor/extract.h"
+#include "zel/extractor/ocr/shape_spelling.h"
+#include "zel/pdf/textlayer.h"
 
 namespace zel::extractor {
 namespace {
@@ -197,6 +199,50 @@ TEST(DrawnOverAPicture, APageWhoseLettersAreDrawnOverAPaleWatermarkIsReadAsDrawn
   const models::Statement st = read_drawn(gen);
   EXPECT_EQ(int(st.vector_pages.size()), st.pages);
   expect_read_as_printed(st, gen);
+}
+
+// A letterhead over the whole page: a dark band above the table holding the
+// bank's logo, and a dark band at its foot, the paper blank between them.
+QImage letterhead() {
+  QImage picture(300, 424, QImage::Format_Grayscale8);
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  const QColor ink(20, 20, 70);
+  painter.fillRect(QRect(0, 0, 300, 12), ink);
+  painter.fillRect(QRect(16, 3, 50, 6), Qt::white);
+  painter.fillRect(QRect(0, 408, 300, 16), ink);
+  return picture;
+}
+
+// The same letterhead with print under every line of the table as well, as a
+// scanned page laying its own print where the letters stand.
+QImage scan_under_the_letters() {
+  QImage picture = letterhead();
+  QPainter painter(&picture);
+  for (int y = 50; y < 390; y += 11) painter.fillRect(QRect(20, y, 260, 4), QColor(60, 60, 60));
+  return picture;
+}
+
+// Letters drawn as shapes over a letterhead are all the page prints where
+// they stand: the page is read as drawn, its heading and lines as printed.
+// Over a picture that prints where they stand too, the page is a scan.
+TEST(DrawnOverAPicture, APageWhoseLettersAreDrawnOverALetterheadIsReadAsDrawn) {
+  if (const auto why = missing_tool()) GTEST_SKIP() << *why;
+  const Layout layout = whole_rupee_layout();
+  GeneratedStatement gen = fixtures::make_statement(layout, 11);
+  for (fixtures::Page& page : gen.pages) page.picture = letterhead();
+  const models::Statement st = read_drawn(gen);
+  EXPECT_EQ(int(st.vector_pages.size()), st.pages);
+  expect_read_as_printed(st, gen);
+
+  for (fixtures::Page& page : gen.pages) page.picture = scan_under_the_letters();
+  QTemporaryDir dir;
+  const QString text = dir.filePath(QStringLiteral("text.pdf")), drawn = dir.filePath(QStringLiteral("drawn.pdf"));
+  fixtures::write_text_pdf(text, gen.pages);
+  draw_letters_as_shapes(text, drawn);
+  auto doc = textlayer::Document::open(drawn);
+  for (int page = 0; page < doc->page_count(); ++page) EXPECT_FALSE(_drawn_as_shapes(*doc, page)) << "page " << page;
+
 }
 
 // One amount column without a side, the date printed on the first of its
