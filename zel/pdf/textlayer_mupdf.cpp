@@ -609,58 +609,16 @@ constexpr float PALE_INK = 0.25f;
 // Its tones are judged from a copy this many pixels across at most.
 constexpr float PALE_SAMPLE = 64;
 
-// The most ink any pixel of the image lays on, from 0 (white) to 1 (black),
-// drawn at alpha; 1 when the image cannot be decoded.
-float most_ink(fz_context* ctx, fz_image* img, float alpha) {
-  fz_pixmap* pix = nullptr;
-  fz_pixmap* grey = nullptr;
-  float most = 0;
-  fz_var(pix);
-  fz_var(grey);
-  fz_var(most);
-  fz_try(ctx) {
-    fz_matrix small = fz_scale(PALE_SAMPLE, PALE_SAMPLE);
-    int w = 0, h = 0;
-    pix = fz_get_pixmap_from_image(ctx, img, nullptr, &small, &w, &h);
-    grey = fz_convert_pixmap(ctx, pix, fz_device_gray(ctx), nullptr, nullptr, fz_default_color_params, 1);
-    const int n = fz_pixmap_components(ctx, grey);
-    const bool has_alpha = fz_pixmap_alpha(ctx, grey) != 0;
-    const int width = fz_pixmap_width(ctx, grey), height = fz_pixmap_height(ctx, grey);
-    const std::ptrdiff_t stride = fz_pixmap_stride(ctx, grey);
-    const unsigned char* samples = fz_pixmap_samples(ctx, grey);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        const unsigned char* px = samples + y * stride + x * n;
-        // With alpha the grey is premultiplied: white of that coverage is the alpha itself.
-        const int cover = has_alpha ? px[n - 1] : 255;
-        most = std::max(most, float(cover - px[0]) / 255.0f);
-      }
-  }
-  fz_always(ctx) {
-    fz_drop_pixmap(ctx, grey);
-    fz_drop_pixmap(ctx, pix);
-  }
-  fz_catch(ctx) { return 1; }
-  return most * alpha;
-}
-
-void add_pale_image(ShapeDevice* dev, fz_matrix ctm) { add_image_box(dev, dev->pale_images, ctm); }
-
-// Ink above this share of black, as drawn, is print; below it, a tint.
-constexpr float PRINT_INK = 0.5f;
-// Where a picture prints is judged from a copy this many pixels across at most.
-constexpr float PRINT_SAMPLE = 256;
-
 // A decoded copy of an image, in grey (a mask, without colours, as its
-// levels), at most PRINT_SAMPLE pixels across (fewer where the image has
+// levels), about `across` pixels across at most (fewer where the image has
 // fewer); null when it cannot be decoded.
-fz_pixmap* grey_sample(fz_context* ctx, fz_image* img) {
+fz_pixmap* grey_sample(fz_context* ctx, fz_image* img, float across) {
   fz_pixmap* pix = nullptr;
   fz_pixmap* grey = nullptr;
   fz_var(pix);
   fz_var(grey);
   fz_try(ctx) {
-    fz_matrix small = fz_scale(PRINT_SAMPLE, PRINT_SAMPLE);
+    fz_matrix small = fz_scale(across, across);
     int w = 0, h = 0;
     pix = fz_get_pixmap_from_image(ctx, img, nullptr, &small, &w, &h);
     if (fz_pixmap_colorspace(ctx, pix))
@@ -675,6 +633,36 @@ fz_pixmap* grey_sample(fz_context* ctx, fz_image* img) {
   }
   return grey;
 }
+
+// The most ink any pixel of the image lays on, from 0 (white) to 1 (black),
+// drawn at alpha; 1 when the image cannot be decoded.
+float most_ink(fz_context* ctx, fz_image* img, float alpha) {
+  fz_pixmap* grey = grey_sample(ctx, img, PALE_SAMPLE);
+  if (!grey) return 1;
+  const int n = fz_pixmap_components(ctx, grey);
+  const bool has_alpha = fz_pixmap_alpha(ctx, grey) != 0;
+  const int width = fz_pixmap_width(ctx, grey), height = fz_pixmap_height(ctx, grey);
+  const std::ptrdiff_t stride = fz_pixmap_stride(ctx, grey);
+  const unsigned char* samples = fz_pixmap_samples(ctx, grey);
+  float most = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* px = samples + y * stride + x * n;
+      // With alpha the grey is premultiplied: white of that coverage is the alpha itself.
+      const int cover = has_alpha ? px[n - 1] : 255;
+      most = std::max(most, float(cover - px[0]) / 255.0f);
+    }
+  fz_drop_pixmap(ctx, grey);
+  return most * alpha;
+}
+
+void add_pale_image(ShapeDevice* dev, fz_matrix ctm) { add_image_box(dev, dev->pale_images, ctm); }
+
+// Ink above this share of black, as drawn, is print; below it, a tint.
+constexpr float PRINT_INK = 0.5f;
+// Where a picture prints is judged from a copy this many pixels across at most.
+constexpr float PRINT_SAMPLE = 256;
+
 
 // A pixel's grey (0 black to 1 white) over white paper and its opacity, at
 // unit point (u, v) of the sample.
@@ -706,9 +694,9 @@ float level_at(fz_context* ctx, fz_pixmap* sample, float u, float v) {
 // the same square: a picture with soft edges, a faint watermark); none when
 // it cannot be decoded.
 std::optional<double> inked_area(fz_context* ctx, const Picture& p, const Box& span) {
-  fz_pixmap* image = grey_sample(ctx, p.image);
+  fz_pixmap* image = grey_sample(ctx, p.image, PRINT_SAMPLE);
   if (!image) return std::nullopt;
-  fz_pixmap* mask = p.image->mask ? grey_sample(ctx, p.image->mask) : nullptr;
+  fz_pixmap* mask = p.image->mask ? grey_sample(ctx, p.image->mask, PRINT_SAMPLE) : nullptr;
   if (p.image->mask && !mask) {
     fz_drop_pixmap(ctx, image);
     return std::nullopt;
