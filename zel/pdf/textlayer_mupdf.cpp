@@ -312,7 +312,7 @@ struct PathWalk {
   int curves = 0;
   bool failed = false;
   std::vector<Outline>* outlines = nullptr;  // kept only where the path's letters are wanted
-  // Where only how many letters the path holds is wanted: each outline's
+  // Where only where the path's letters stand is wanted: each outline's
   // extent, none for an outline without points.
   std::vector<std::optional<Extent>>* extents = nullptr;
 };
@@ -433,8 +433,7 @@ struct ShapeDevice {
   std::vector<Box>* images;
   std::vector<Box>* pale_images;
   std::vector<Shape>* shapes;
-  std::size_t* letter_count;  // counts the letters shapes would get, where shapes is not wanted
-  std::vector<Box>* letter_boxes;  // and keeps where they stand, when given
+  std::vector<Box>* letter_boxes;  // where the letters shapes would get stand, where shapes is not wanted
   std::vector<Picture>* pictures;
   fz_device* text;
   bool failed;
@@ -536,7 +535,7 @@ struct Fill {
 // unseen, and its letter-sized pieces go to the device's shapes.
 void add_path(fz_context* ctx, ShapeDevice* dev, const fz_path* path, fz_matrix ctm,
               std::optional<Fill> fill = std::nullopt) {
-  const bool letters = fill && fill->paint != Paint::clear && (dev->shapes || dev->letter_count);
+  const bool letters = fill && fill->paint != Paint::clear && (dev->shapes || dev->letter_boxes);
   if (!dev->edges && !letters) return;
   PathWalk walk;
   walk.ctm = ctm;
@@ -553,8 +552,7 @@ void add_path(fz_context* ctx, ShapeDevice* dev, const fz_path* path, fz_matrix 
     if (walk.outlines) add_letters(outlines, fill->paint == Paint::white, fill->even_odd, *dev->shapes);
     if (walk.extents)
       each_letter(extents, [&](const Extent& box, auto, auto) {
-        ++*dev->letter_count;
-        if (dev->letter_boxes) dev->letter_boxes->push_back(Box{box.x0, box.x1, box.y0, box.y1});
+        dev->letter_boxes->push_back(Box{box.x0, box.x1, box.y0, box.y1});
       });
     if (!dev->edges) return;
     for (const fz_rect& r : walk.rects) {
@@ -663,6 +661,12 @@ constexpr float PRINT_INK = 0.5f;
 // Where a picture prints is judged from a copy this many pixels across at most.
 constexpr float PRINT_SAMPLE = 256;
 
+// The pixel of the sample at unit point (u, v).
+const unsigned char* pixel_at(fz_context* ctx, fz_pixmap* sample, float u, float v) {
+  const int width = fz_pixmap_width(ctx, sample), height = fz_pixmap_height(ctx, sample);
+  const int x = std::clamp(int(u * float(width)), 0, width - 1), y = std::clamp(int(v * float(height)), 0, height - 1);
+  return fz_pixmap_samples(ctx, sample) + y * fz_pixmap_stride(ctx, sample) + x * fz_pixmap_components(ctx, sample);
+}
 
 // A pixel's grey (0 black to 1 white) over white paper and its opacity, at
 // unit point (u, v) of the sample.
@@ -671,10 +675,8 @@ struct Tone {
   float opacity;
 };
 Tone tone_at(fz_context* ctx, fz_pixmap* sample, float u, float v) {
-  const int width = fz_pixmap_width(ctx, sample), height = fz_pixmap_height(ctx, sample);
-  const int x = std::clamp(int(u * float(width)), 0, width - 1), y = std::clamp(int(v * float(height)), 0, height - 1);
   const int n = fz_pixmap_components(ctx, sample);
-  const unsigned char* px = fz_pixmap_samples(ctx, sample) + y * fz_pixmap_stride(ctx, sample) + x * n;
+  const unsigned char* px = pixel_at(ctx, sample, u, v);
   // With alpha the grey is premultiplied: white of that coverage is the alpha itself.
   const float cover = fz_pixmap_alpha(ctx, sample) ? float(px[n - 1]) / 255.0f : 1.0f;
   return Tone{cover > 0 ? float(px[0]) / 255.0f / cover : 1.0f, cover};
@@ -683,10 +685,7 @@ Tone tone_at(fz_context* ctx, fz_pixmap* sample, float u, float v) {
 // A mask's level (0 to 1: how much of what is drawn through it shows) at
 // unit point (u, v) of its sample.
 float level_at(fz_context* ctx, fz_pixmap* sample, float u, float v) {
-  const int width = fz_pixmap_width(ctx, sample), height = fz_pixmap_height(ctx, sample);
-  const int x = std::clamp(int(u * float(width)), 0, width - 1), y = std::clamp(int(v * float(height)), 0, height - 1);
-  return float(fz_pixmap_samples(ctx, sample)[y * fz_pixmap_stride(ctx, sample) + x * fz_pixmap_components(ctx, sample)]) /
-         255.0f;
+  return float(*pixel_at(ctx, sample, u, v)) / 255.0f;
 }
 
 // The area (in square points) within span where the picture lays print's
@@ -754,8 +753,11 @@ void dev_fill_image(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm,
 void dev_fill_image_mask(fz_context* ctx, fz_device* d, fz_image* img, fz_matrix ctm, fz_colorspace* cs,
                          const float* color, float alpha, fz_color_params params) {
   add_image(shapes(d), ctm);
-  if (shapes(d)->pale_images && pale_mask(ctx, cs, color, alpha, params)) add_pale_image(shapes(d), ctm);
-  if (shapes(d)->pictures) add_picture(ctx, shapes(d), ctm, nullptr, alpha, pale_mask(ctx, cs, color, alpha, params));
+  if (shapes(d)->pale_images || shapes(d)->pictures) {
+    const bool pale = pale_mask(ctx, cs, color, alpha, params);
+    if (shapes(d)->pale_images && pale) add_pale_image(shapes(d), ctm);
+    add_picture(ctx, shapes(d), ctm, nullptr, alpha, pale);
+  }
   if (shapes(d)->text) fz_fill_image_mask(ctx, shapes(d)->text, img, ctm, cs, color, alpha, params);
 }
 
@@ -849,7 +851,6 @@ ShapeDevice* new_shape_device(fz_context* ctx, std::vector<Edge>* edges, std::ve
   dev->images = images;
   dev->pale_images = nullptr;
   dev->shapes = letters;
-  dev->letter_count = nullptr;
   dev->letter_boxes = nullptr;
   dev->pictures = nullptr;
   dev->text = text;
@@ -897,13 +898,12 @@ fz_stext_options text_options() {
 }
 
 // Reads a page's text, edges and images from one run of its content, with
-// the count of its letter-sized shapes and its pictures kept for telling
+// where its letter-sized shapes stand and its pictures kept for telling
 // their tones: the shape device passes each call on to the text device,
 // which then also takes the annotations and widgets, as a text reading of the
 // whole page does. Returns the text page, or null when any part fails.
 fz_stext_page* run_text_and_shapes(fz_context* ctx, fz_page* page, std::vector<Edge>* edges, std::vector<Box>* images,
-                                   std::size_t* letter_count, std::vector<Box>* letter_boxes,
-                                   std::vector<Picture>* pictures) {
+                                   std::vector<Box>* letter_boxes, std::vector<Picture>* pictures) {
   fz_stext_page* text = nullptr;
   fz_device* text_dev = nullptr;
   ShapeDevice* dev = nullptr;
@@ -917,7 +917,6 @@ fz_stext_page* run_text_and_shapes(fz_context* ctx, fz_page* page, std::vector<E
     text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
     text_dev = fz_new_stext_device(ctx, text, &opts);
     dev = new_shape_device(ctx, edges, images, nullptr, text_dev);
-    dev->letter_count = letter_count;
     dev->letter_boxes = letter_boxes;
     dev->pictures = pictures;
     dev->base.hints = text_dev->hints;
@@ -1025,8 +1024,7 @@ struct PageParts {
   std::vector<Char> chars;
   std::vector<Edge> edges;
   std::vector<Box> images;
-  std::size_t letters = 0;  // as many as the page's shapes run would give
-  std::vector<Box> letter_boxes;  // where they stand
+  std::vector<Box> letter_boxes;  // where the letters the page's shapes run would give stand
   std::vector<Picture> pictures;  // their images held until the page is released
   std::optional<QString> damage;
 };
@@ -1113,8 +1111,7 @@ struct Document::Impl {
       errors = ErrorTally{};
       fz_set_error_callback(ctx, tally_error, &errors);
       fz_stext_page* text =
-          run_text_and_shapes(ctx, open.page, &parts.edges, &parts.images, &parts.letters, &parts.letter_boxes,
-                              &parts.pictures);
+          run_text_and_shapes(ctx, open.page, &parts.edges, &parts.images, &parts.letter_boxes, &parts.pictures);
       fz_set_error_callback(ctx, quiet, nullptr);
       if (errors.count > 0) parts.damage = QString::fromUtf8(errors.first);
       if (text) {
@@ -1284,7 +1281,7 @@ double Document::picture_ink_within(int index, const Box& span) {
 }
 
 std::size_t Document::letter_count(int index) {
-  if (const PageParts* parts = impl_->parts(index)) return parts->letters;
+  if (const PageParts* parts = impl_->parts(index)) return parts->letter_boxes.size();
   return shapes(index).size();
 }
 

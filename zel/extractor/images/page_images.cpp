@@ -107,30 +107,32 @@ void StretchedPages::take_as_drawn(int page_no) {
   as_drawn_.insert(page_no);
 }
 
-bool StretchedPages::drawn_as_shapes(int page_no, const std::function<bool()>& judge) {
+namespace {
+
+// What kept holds for the page, else what tell tells, kept. Told outside the
+// lock: the other pages' readings go on meanwhile, and two that ask at once
+// tell the same.
+template <typename T>
+T told_once(std::mutex& mutex, std::map<int, T>& kept, int page_no, const std::function<T()>& tell) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = drawn_as_shapes_.find(page_no);
-    if (it != drawn_as_shapes_.end()) return it->second;
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto it = kept.find(page_no);
+    if (it != kept.end()) return it->second;
   }
-  // Told outside the lock: the other pages' readings go on meanwhile, and
-  // two that ask at once tell the same.
-  const bool drawn = judge();
-  std::lock_guard<std::mutex> lock(mutex_);
-  drawn_as_shapes_.emplace(page_no, drawn);
-  return drawn;
+  const T told = tell();
+  std::lock_guard<std::mutex> lock(mutex);
+  kept.emplace(page_no, told);
+  return told;
+}
+
+}  // namespace
+
+bool StretchedPages::drawn_as_shapes(int page_no, const std::function<bool()>& judge) {
+  return told_once(mutex_, drawn_as_shapes_, page_no, judge);
 }
 
 double StretchedPages::picture_share(int page_no, const std::function<double()>& measure) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = picture_shares_.find(page_no);
-    if (it != picture_shares_.end()) return it->second;
-  }
-  const double share = measure();
-  std::lock_guard<std::mutex> lock(mutex_);
-  picture_shares_.emplace(page_no, share);
-  return share;
+  return told_once(mutex_, picture_shares_, page_no, measure);
 }
 
 void StretchedPages::keep_letters(int page_no, std::vector<textlayer::Shape> letters) {
