@@ -359,16 +359,21 @@ PreOcr first_attempt_pages(const QString& pdf_path, const std::optional<QString>
 // The look that tells a scanned form or letter from a statement. A file of
 // one page is looked at before its page is read (see
 // _first_look_not_a_statement): a form then costs no reading of its page at
-// all. The pages of a longer file are read at once for the first attempt
-// (each told to each_read), each judged as it is read, so that a
-// statement's pages cost no look of their own and a form's reading stops
-// once its every page has looked unlike one. True when the look refuses the
-// file; otherwise base holds the first attempt's pages where they were read
-// under the look.
+// all. The pages of a longer file, and the one page whose ink already
+// stands in a table's rows (see _ink_shows_a_table), are read at once for
+// the first attempt (each told to each_read), each judged as it is read, so
+// that a statement's pages cost no look of their own and a form's reading
+// stops once its every page has looked unlike one. True when the look
+// refuses the file; otherwise base holds the first attempt's pages where
+// they were read under the look.
 bool first_look(std::optional<PreOcr>& base, const QString& pdf_path, const std::optional<QString>& password,
                 const std::vector<int>& need, const PageTexts& text, int dpi, const std::optional<QString>& tesseract_cmd,
                 const QString& ocr_lang, StretchedPages& stretched, const PageRead& each_read) {
-  if (need.size() == 1) return _first_look_not_a_statement(stretched, dpi, need, tesseract_cmd, ocr_lang);
+  if (need.size() == 1) {
+    bool table = false;
+    const bool refused = _first_look_not_a_statement(stretched, dpi, need, tesseract_cmd, ocr_lang, &table);
+    if (!table) return refused;
+  }
   std::atomic<bool> refused{false};
   PagesJudged judged(need);
   PreOcr pages = first_attempt_pages(

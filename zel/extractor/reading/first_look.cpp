@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "zel/extractor/basics/extract_log.h"
+#include "zel/extractor/images/ink_words.h"
 #include "zel/extractor/images/page_images.h"
 #include "zel/extractor/images/page_measure.h"
 #include "zel/extractor/layout/heading_search.h"
@@ -49,22 +50,32 @@ bool shows_table_rows(const std::vector<Line>& lines) {
 }
 
 // The whole page drawn at the look's resolution (never above the reading's)
-// and stretched as the reading's pages are, then read with its table rules
-// whited out, as the reading's pages are: the engine takes a table boxed in
-// thick rules for a picture and reads none of its rows. None for a page
-// lying upside down: the look does not turn a page as the clean-up does, and
-// what it would read there tells nothing of the page.
-std::optional<std::vector<Word>> page_words(StretchedPages& stretched, int dpi, int pno, const QString& ocr_lang) {
+// and stretched as the reading's pages are, with its table rules whited out,
+// as the reading's pages are: the engine takes a table boxed in thick rules
+// for a picture and reads none of its rows. None for a page lying upside
+// down: the look does not turn a page as the clean-up does, and what it would
+// read there tells nothing of the page.
+struct LookPage {
+  QImage erased;
+  std::vector<VRule> rules;
+  int dpi = 0;
+};
+
+std::optional<LookPage> look_page(StretchedPages& stretched, int dpi, int pno) {
   const int look_dpi = std::min(dpi, FIRST_LOOK_DPI);
-  const QString options = QStringLiteral("--oem 1 --psm %1").arg(OCR_PSM);
   const QImage page = stretched.get(pno, look_dpi);
   if (_upside_down(page)) {
     qCDebug(extract_log, "first look: page %d lies upside down", pno + 1);
     return std::nullopt;
   }
-  const std::vector<VRule> rules = _image_vrules(page, 72.0 / look_dpi);
-  const QImage erased = _erase_rules(page, _rules_in_pixels(rules, look_dpi));
-  return _item_words(_engine_words(erased, ocr_lang, options), look_dpi, rules);
+  std::vector<VRule> rules = _image_vrules(page, 72.0 / look_dpi);
+  QImage erased = _erase_rules(page, _rules_in_pixels(rules, look_dpi));
+  return LookPage{std::move(erased), std::move(rules), look_dpi};
+}
+
+std::vector<Word> page_words(const LookPage& page, const QString& ocr_lang) {
+  const QString options = QStringLiteral("--oem 1 --psm %1").arg(OCR_PSM);
+  return _item_words(_engine_words(page.erased, ocr_lang, options), page.dpi, page.rules);
 }
 
 // A text layer's rows line up when at least this many in a run (lines of
@@ -153,8 +164,11 @@ bool _looks_unlike_a_statement(const std::vector<Word>& words) {
   return !heading && !rows;
 }
 
+bool _ink_shows_a_table(const QImage& grey, int dpi) { return _text_layer_shows_a_table(_ink_words(grey, 72.0 / dpi)); }
+
 bool _first_look_not_a_statement(StretchedPages& stretched, int dpi, const std::vector<int>& pages,
-                                 const std::optional<QString>& tesseract_cmd, const QString& ocr_lang) {
+                                 const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
+                                 bool* table) {
   if (pages.empty()) return false;
   try {
     const auto found = _find_tesseract(tesseract_cmd);
@@ -162,8 +176,14 @@ bool _first_look_not_a_statement(StretchedPages& stretched, int dpi, const std::
     set_engine_cmd(*found);
     _low_priority_tesseract();
     for (int pno : pages) {
-      const std::optional<std::vector<Word>> words = page_words(stretched, dpi, pno, ocr_lang);
-      if (!words || !_looks_unlike_a_statement(*words)) return false;
+      const std::optional<LookPage> page = look_page(stretched, dpi, pno);
+      if (!page) return false;
+      if (table && _ink_shows_a_table(page->erased, page->dpi)) {
+        qCDebug(extract_log, "first look: page %d shows a table's rows, read at once", pno + 1);
+        *table = true;
+        return false;
+      }
+      if (!_looks_unlike_a_statement(page_words(*page, ocr_lang))) return false;
     }
     return true;
   } catch (const std::exception& e) {

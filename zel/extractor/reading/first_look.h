@@ -1,8 +1,9 @@
 #pragma once
 // A cheap look at a scan, so that a scanned form or letter is refused in
 // seconds rather than after every attempt at its pages: what a page's words
-// show of a statement, and a page read whole at a low resolution before it
-// is OCR'd in full.
+// show of a statement, a page read whole at a low resolution before it is
+// OCR'd in full, and a page whose ink shows it needs no such read.
+#include <QImage>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -37,11 +38,21 @@ bool _text_layer_shows_a_table(const std::vector<Word>& words);
 bool _drawn_page_shows_a_table(const QString& pdf_path, const std::optional<QString>& password, int page_no,
                                StretchedPages* stretched);
 
+// True when the ink of a grey page drawn at dpi, its rules whited out,
+// stands in rows that line up in columns, as a statement's table does (see
+// _text_layer_shows_a_table), told before any OCR: a form's labels and a
+// letter's prose do not.
+bool _ink_shows_a_table(const QImage& grey, int dpi);
+
 // True when every page (0-based indexes), looked at in turn, looks unlike a
 // statement; stops at the first page that may be one. Each page is drawn at
 // the look's resolution for the look alone. An engine or render failure, or
-// a page lying upside down, leaves it undecided (false).
+// a page lying upside down, leaves it undecided (false). table, when given:
+// a page whose ink shows a table (see _ink_shows_a_table) ends the look
+// undecided without being read, and sets it: the page is worth reading whole
+// at once, and its reading then tells what the look would have.
 bool _first_look_not_a_statement(StretchedPages& stretched, int dpi, const std::vector<int>& pages,
-                                 const std::optional<QString>& tesseract_cmd, const QString& ocr_lang);
+                                 const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
+                                 bool* table = nullptr);
 
 }  // namespace zel::extractor

@@ -194,6 +194,44 @@ TEST_F(Chain, AScannedFormIsRefusedFromALookAtItsPage) {
   qunsetenv("FAKE_TESS_LOG");
 }
 
+// A one-page scan whose ink already stands in a table's rows and columns
+// takes no look: its page is read once for the reading and judged from that
+// reading, as the pages of a longer scan are.
+TEST_F(Chain, AOnePageScanShowingATableIsJudgedFromItsOwnReading) {
+  fixtures::Layout layout;
+  layout.pages = 1;
+  layout.lines = 20;
+  fixtures::write_scanned_pdf(pdf(), fixtures::make_statement(layout).pages, 0.0, 0, 100);
+  const QStringList form_words = QStringLiteral("Mandate form for standing instructions Name of the customer "
+                                                "Signature of the account holder").split(u' ');
+  struct Case {
+    const char* what;
+    QStringList words;
+    bool refused;
+  };
+  for (const Case& c : {Case{"read as a form's words", form_words, true},
+                        Case{"read as a dated line with an amount", form_words + QStringList{"01/04/2024", "1,234.00"},
+                             false}}) {
+    use_form_words(c.words, form_words.size());
+    const QString log = dir.filePath(QStringLiteral("engine.log"));
+    QFile::remove(log);
+    winproc::set_env("FAKE_TESS_LOG", log.toLocal8Bit());
+    bool refused = false;
+    try {
+      read(fixtures::fake_tesseract());
+    } catch (const RuntimeError& e) {
+      refused = e.message().startsWith(QStringLiteral("This file doesn't look like a bank statement"));
+    }
+    qunsetenv("FAKE_TESS_LOG");
+    QFile runs(log);
+    ASSERT_TRUE(runs.open(QIODevice::ReadOnly)) << c.what;
+    const QString ran = QString::fromUtf8(runs.readAll());
+    EXPECT_EQ(refused, c.refused) << c.what;
+    EXPECT_FALSE(ran.contains(QStringLiteral("cut.tif"))) << c.what << ": a look of its own\n" << ran;
+    if (c.refused) EXPECT_EQ(ran.count(QStringLiteral("page.tif")), 1) << ran;
+  }
+}
+
 // A scan of several pages takes no look of its own: its pages are read for
 // the reading at once, each judged as it is read, so a statement's pages
 // are read once and a form is refused from the reading of its pages.
