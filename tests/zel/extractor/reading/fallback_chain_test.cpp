@@ -80,6 +80,28 @@ class Chain : public testing::Test {
     ran = runs.open(QIODevice::ReadOnly) ? QString::fromUtf8(runs.readAll()) : QString();
     return st;
   }
+  // Reads path with the stand-in engine as read_logged does, a refusal as
+  // no statement taken as the reading's outcome.
+  struct Judged {
+    bool refused = false;
+    QString ran;  // the engine's runs
+  };
+  Judged read_judged(const QString& path) {
+    const QString log = dir.filePath(QStringLiteral("engine.log"));
+    QFile::remove(log);
+    winproc::set_env("FAKE_TESS_LOG", log.toLocal8Bit());
+    Judged judged;
+    try {
+      extract(path, std::nullopt, QStringLiteral("auto"), 72, fixtures::fake_tesseract(), QStringLiteral("eng"),
+              [this](const QString& line) { events << line; });
+    } catch (const RuntimeError& e) {
+      judged.refused = e.message().startsWith(QStringLiteral("This file doesn't look like a bank statement"));
+    }
+    qunsetenv("FAKE_TESS_LOG");
+    QFile runs(log);
+    if (runs.open(QIODevice::ReadOnly)) judged.ran = QString::fromUtf8(runs.readAll());
+    return judged;
+  }
 
   QTemporaryDir dir;
   QStringList events;
@@ -161,8 +183,6 @@ TEST_F(Chain, AScannedFormIsRefusedFromALookAtItsPage) {
                                "Signature of the account holder", "Please tick the box that applies"};
   for (qsizetype i = 0; i < printed.size(); ++i) form.texts.push_back({printed[i], 60, 80.0 + 30 * double(i)});
   fixtures::write_scanned_pdf(pdf(), {form}, 0.0, 0, 100);
-  const QString log = dir.filePath(QStringLiteral("engine.log"));
-  winproc::set_env("FAKE_TESS_LOG", log.toLocal8Bit());
   struct Case {
     const char* what;
     QStringList words;  // the words the engine reads, one line of them
@@ -176,98 +196,51 @@ TEST_F(Chain, AScannedFormIsRefusedFromALookAtItsPage) {
                         Case{"too few words to tell", form_words.mid(0, 5), true, true},
                         Case{"a dated line with an amount", dated_words, false, true}}) {
     use_form_words(c.words, form_words.size());
-    QFile::remove(log);
     events.clear();
-    bool refused = false;
-    try {
-      read(fixtures::fake_tesseract());
-    } catch (const RuntimeError& e) {
-      refused = e.message().startsWith(QStringLiteral("This file doesn't look like a bank statement"));
-    }
-    QFile runs(log);
-    ASSERT_TRUE(runs.open(QIODevice::ReadOnly)) << c.what;
-    const QString ran = QString::fromUtf8(runs.readAll());
-    EXPECT_EQ(refused, c.refused) << c.what;
-    EXPECT_TRUE(ran.contains(QStringLiteral("cut.tif"))) << c.what << ": the look ran\n" << ran;
-    EXPECT_EQ(ran.contains(QStringLiteral("page.tif")), c.full_ocr) << c.what << ": a full-page OCR\n" << ran;
-  }
-  qunsetenv("FAKE_TESS_LOG");
-}
-
-// A one-page scan whose ink already stands in a table's rows and columns
-// takes no look: its page is read once for the reading and judged from that
-// reading, as the pages of a longer scan are.
-TEST_F(Chain, AOnePageScanShowingATableIsJudgedFromItsOwnReading) {
-  fixtures::Layout layout;
-  layout.pages = 1;
-  layout.lines = 20;
-  fixtures::write_scanned_pdf(pdf(), fixtures::make_statement(layout).pages, 0.0, 0, 100);
-  const QStringList form_words = QStringLiteral("Mandate form for standing instructions Name of the customer "
-                                                "Signature of the account holder").split(u' ');
-  struct Case {
-    const char* what;
-    QStringList words;
-    bool refused;
-  };
-  for (const Case& c : {Case{"read as a form's words", form_words, true},
-                        Case{"read as a dated line with an amount", form_words + QStringList{"01/04/2024", "1,234.00"},
-                             false}}) {
-    use_form_words(c.words, form_words.size());
-    const QString log = dir.filePath(QStringLiteral("engine.log"));
-    QFile::remove(log);
-    winproc::set_env("FAKE_TESS_LOG", log.toLocal8Bit());
-    bool refused = false;
-    try {
-      read(fixtures::fake_tesseract());
-    } catch (const RuntimeError& e) {
-      refused = e.message().startsWith(QStringLiteral("This file doesn't look like a bank statement"));
-    }
-    qunsetenv("FAKE_TESS_LOG");
-    QFile runs(log);
-    ASSERT_TRUE(runs.open(QIODevice::ReadOnly)) << c.what;
-    const QString ran = QString::fromUtf8(runs.readAll());
-    EXPECT_EQ(refused, c.refused) << c.what;
-    EXPECT_FALSE(ran.contains(QStringLiteral("cut.tif"))) << c.what << ": a look of its own\n" << ran;
-    if (c.refused) EXPECT_EQ(ran.count(QStringLiteral("page.tif")), 1) << ran;
+    const Judged judged = read_judged(pdf());
+    EXPECT_EQ(judged.refused, c.refused) << c.what;
+    EXPECT_TRUE(judged.ran.contains(QStringLiteral("cut.tif"))) << c.what << ": the look ran\n" << judged.ran;
+    EXPECT_EQ(judged.ran.contains(QStringLiteral("page.tif")), c.full_ocr)
+        << c.what << ": a full-page OCR\n"
+        << judged.ran;
   }
 }
 
 // A scan of several pages takes no look of its own: its pages are read for
 // the reading at once, each judged as it is read, so a statement's pages
-// are read once and a form is refused from the reading of its pages.
-TEST_F(Chain, AScanOfSeveralPagesIsJudgedFromItsOwnReading) {
+// are read once and a form is refused from the reading of its pages. Nor
+// does a one-page scan whose ink already stands in a table's rows and
+// columns: its page is read and judged so too.
+TEST_F(Chain, AScanOfSeveralPagesOrShowingATableIsJudgedFromItsOwnReading) {
   fixtures::Page form;
   for (int i = 0; i < 4; ++i) form.texts.push_back({QStringLiteral("Mandate form field %1").arg(i), 60, 80.0 + 30 * i});
-  const QString path = dir.filePath(QStringLiteral("pages.pdf"));
-  fixtures::write_scanned_pdf(path, {form, form}, 0.0, 0, 100);
+  const QString pages = dir.filePath(QStringLiteral("pages.pdf"));
+  fixtures::write_scanned_pdf(pages, {form, form}, 0.0, 0, 100);
+  fixtures::Layout layout;
+  layout.pages = 1;
+  layout.lines = 20;
+  const QString table = dir.filePath(QStringLiteral("table.pdf"));
+  fixtures::write_scanned_pdf(table, fixtures::make_statement(layout).pages, 0.0, 0, 100);
   const QStringList form_words = QStringLiteral("Mandate form for standing instructions Name of the customer "
                                                 "Signature of the account holder").split(u' ');
+  const QStringList dated_words = form_words + QStringList{"01/04/2024", "1,234.00"};
   struct Case {
     const char* what;
-    QStringList words;
+    QString path;
+    QStringList words;  // what the engine reads on each page
     bool refused;
+    int page_runs;  // of a refused file: its pages each read once, and nothing after them
   };
-  for (const Case& c : {Case{"a form's words", form_words, true},
-                        Case{"a dated line with an amount", form_words + QStringList{"01/04/2024", "1,234.00"}, false}}) {
+  for (const Case& c : {Case{"two pages read as a form's words", pages, form_words, true, 2},
+                        Case{"two pages read as a dated line with an amount", pages, dated_words, false, 0},
+                        Case{"a table's page read as a form's words", table, form_words, true, 1},
+                        Case{"a table's page read as a dated line with an amount", table, dated_words, false, 0}}) {
     use_form_words(c.words, form_words.size());
-    const QString log = dir.filePath(QStringLiteral("engine.log"));
-    QFile::remove(log);
-    winproc::set_env("FAKE_TESS_LOG", log.toLocal8Bit());
-    bool refused = false;
-    try {
-      extract(path, std::nullopt, QStringLiteral("auto"), 72, fixtures::fake_tesseract(), QStringLiteral("eng"), {});
-    } catch (const RuntimeError& e) {
-      refused = e.message().startsWith(QStringLiteral("This file doesn't look like a bank statement"));
-    }
-    qunsetenv("FAKE_TESS_LOG");
-    QFile runs(log);
-    ASSERT_TRUE(runs.open(QIODevice::ReadOnly)) << c.what;
-    const QString ran = QString::fromUtf8(runs.readAll());
-    EXPECT_EQ(refused, c.refused) << c.what;
-    EXPECT_FALSE(ran.contains(QStringLiteral("cut.tif"))) << c.what << ": a look of its own\n" << ran;
-    // The form's two pages each read once, and nothing after them.
+    const Judged judged = read_judged(c.path);
+    EXPECT_EQ(judged.refused, c.refused) << c.what;
+    EXPECT_FALSE(judged.ran.contains(QStringLiteral("cut.tif"))) << c.what << ": a look of its own\n" << judged.ran;
     if (c.refused) {
-      EXPECT_EQ(ran.count(QStringLiteral("page.tif")), 2) << ran;
+      EXPECT_EQ(judged.ran.count(QStringLiteral("page.tif")), c.page_runs) << c.what << "\n" << judged.ran;
     }
   }
 }
