@@ -72,9 +72,11 @@ bool day_number(QStringView text) {
   return digits(text, at, 1, 2) && at == text.size();
 }
 
+// Some banks print their figures as a program writes a number, a trailing
+// zero dropped (500.0, 23766.4): one decimal is an amount too.
 const QRegularExpression& amount_word() {
   static const QRegularExpression re(
-      QStringLiteral("^[₹+\\-(]*\\d[\\d,]*\\.\\d\\d\\)?(\\s?\\(?(cr|dr)\\)?\\.?)?-?$"),
+      QStringLiteral("^[₹+\\-(]*\\d[\\d,]*\\.\\d\\d?\\)?(\\s?\\(?(cr|dr)\\)?\\.?)?-?$"),
       QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
   return re;
 }

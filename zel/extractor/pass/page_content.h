@@ -11,7 +11,7 @@ namespace zel::extractor {
 struct PageContent {
   int words = 0;
   int dates = 0;        // words that are a date as banks print them
-  int amounts = 0;      // words that are an amount with two decimals
+  int amounts = 0;      // words that are an amount with two decimals, or one
   int heading = 0;      // words of the heading vocabulary
   int plain = 0;        // words of letters only, cased as text is cased
 };

@@ -54,6 +54,34 @@ TEST(FirstLook, AHeadingCutOffFromItsRowsStillMarksAStatement) {
     EXPECT_EQ(_looks_unlike_a_statement(top_half(c.last_line)), c.unlike) << c.what;
 }
 
+// A statement's dated lines count however its amounts print their paise: a
+// bank that drops a trailing zero prints 500.0 for 500.00. A figure that is
+// no amount beside a date (a rate) does not make a letter a statement.
+TEST(FirstLook, DatedLinesCountWhateverDecimalsTheirAmountsPrint) {
+  const auto with = [](const QStringList& first, const QStringList& second) {
+    std::vector<Word> words = top_half({"Signature", "of", "the", "holder"});
+    for (const auto& [texts, top] : {std::pair{first, 300.0}, std::pair{second, 314.0}}) {
+      const std::vector<Word> line = line_of(texts, top);
+      words.insert(words.end(), line.begin(), line.end());
+    }
+    return words;
+  };
+  const struct {
+    const char* what;
+    std::vector<Word> words;
+    bool unlike;
+  } cases[] = {
+      {"two decimals", with({"03-12-2025", "UPI/CR/Arshiya", "500.00(Cr)", "23,766.40(Cr)"},
+                            {"04-12-2025", "UPI/DR/Raja", "50.00(Dr)", "23,716.40(Cr)"}),
+       false},
+      {"a trailing zero dropped", with({"03-12-2025", "UPI/CR/Arshiya", "500.0(Cr)", "23766.4(Cr)"},
+                                       {"04-12-2025", "UPI/DR/Raja", "50.0(Dr)", "23716.4(Cr)"}),
+       false},
+      {"a rate beside a date", with({"01/04/2024", "interest", "rate", "7.5%"}, {"Branch", "manager"}), true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(_looks_unlike_a_statement(c.words), c.unlike) << c.what;
+}
+
 // Read unsure, as the engine reads a form filled in by hand or a poor scan,
 // a page is told by what it holds: a statement's table shows dates in one
 // column beside amounts, or a date beside an amount and the running balance.
