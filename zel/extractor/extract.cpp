@@ -8,8 +8,8 @@ namespace zel::extractor {
 namespace {
 
 // The reading's module-wide settings hold for one call only: the callback
-// leaves with it, and the letter spacing and clean-up size are back at their
-// normal values whichever way the reading ends.
+// leaves with it, and the letter spacing is back at its normal value
+// whichever way the reading ends.
 struct ReadingScope {
   ReadingScope(EventCallback events, const std::atomic<bool>* stop) {
     EVENTS::set(std::move(events));
@@ -19,7 +19,6 @@ struct ReadingScope {
     EVENTS::clear();
     STOP::clear();
     TEXT::set_xtol(1.5);
-    OCR_PASS::set_median(3);
   }
 };
 

@@ -1,7 +1,6 @@
 #include "zel/extractor/basics/events.h"
 
 #include <QMutex>
-#include <atomic>
 #include <utility>
 
 namespace zel::extractor {
@@ -9,7 +8,6 @@ namespace zel::extractor {
 namespace {
 QMutex events_mutex;
 EventCallback events_slot;
-std::atomic<int> ocr_pass_median{OCR_PASS::DEFAULT_MEDIAN};
 thread_local bool quiet_thread = false;
 }  // namespace
 
@@ -44,8 +42,5 @@ void _ev_text(const QString& kind, const QStringList& fields) {
     // A broken progress display must never stop a reading.
   }
 }
-
-int OCR_PASS::median() { return ocr_pass_median.load(); }
-void OCR_PASS::set_median(int size) { ocr_pass_median.store(size); }
 
 }  // namespace zel::extractor

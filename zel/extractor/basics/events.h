@@ -1,5 +1,5 @@
 #pragma once
-// Progress events of a reading, and the median size of the OCR attempt in progress.
+// Progress events of a reading, and the median size of a reading's first OCR attempt.
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -41,12 +41,11 @@ void _ev(const QString& kind, const Fields&... fields) {
   _ev_text(kind, QStringList{QVariant::fromValue(fields).toString()...});
 }
 
-// OCR_PASS["median"]: the median filter size of the reading attempt in progress
-// (3 unless the reading passes changed it).
+// The median filter size of a reading's first attempt. Each attempt hands its
+// own size down to what it reads, so that readings made at once never clean
+// pages by each other's.
 namespace OCR_PASS {
 inline constexpr int DEFAULT_MEDIAN = 3;
-int median();
-void set_median(int size);
 }  // namespace OCR_PASS
 
 }  // namespace zel::extractor

@@ -161,21 +161,20 @@ QImage StretchedPages::made(int page_no, int dpi, bool strong, int med, std::opt
 
 QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_size, double* turn_out, bool* to_keep) {
   if (to_keep) *to_keep = false;
-  const int med = _median_size(median_size);
   std::optional<PageTurn> turn = known_turn(page_no);
   if (!strong && turn) {
-    QImage kept = cleaned_.get(cleaned_key(page_no, dpi, med));
+    QImage kept = cleaned_.get(cleaned_key(page_no, dpi, median_size));
     if (!kept.isNull()) {
       if (turn_out) *turn_out = turn_degrees(*turn);
       std::lock_guard<std::mutex> lock(mutex_);
-      if (auto ahead = bends_ahead_.extract({page_no, dpi, med}); !ahead.empty())
+      if (auto ahead = bends_ahead_.extract({page_no, dpi, median_size}); !ahead.empty())
         bends_.emplace(page_no, std::move(ahead.mapped()));
       return kept;
     }
   }
   models::PageBend bend;
   int quarters = 0;
-  const QImage made_now = made(page_no, dpi, strong, med, turn, bend, quarters);
+  const QImage made_now = made(page_no, dpi, strong, median_size, turn, bend, quarters);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     turn->quarters = quarters;
@@ -187,24 +186,23 @@ QImage StretchedPages::cleaned(int page_no, int dpi, bool strong, int median_siz
   if (to_keep)
     *to_keep = true;
   else
-    keep(page_no, dpi, med, made_now);
+    keep(page_no, dpi, median_size, made_now);
   return made_now;
 }
 
 void StretchedPages::clean_ahead(int page_no, int dpi, int median_size) {
-  const int med = _median_size(median_size);
   std::optional<PageTurn> turn = known_turn(page_no);
-  if (!turn || cleaned_.holds(cleaned_key(page_no, dpi, med))) return;
+  if (!turn || cleaned_.holds(cleaned_key(page_no, dpi, median_size))) return;
   models::PageBend bend;
   int quarters = 0;
-  keep(page_no, dpi, med, made(page_no, dpi, false, med, turn, bend, quarters));
+  keep(page_no, dpi, median_size, made(page_no, dpi, false, median_size, turn, bend, quarters));
   if (bend.rules.empty()) return;
   std::lock_guard<std::mutex> lock(mutex_);
-  bends_ahead_.emplace(std::tuple{page_no, dpi, med}, _bend_scaled(bend, 72.0 / dpi));
+  bends_ahead_.emplace(std::tuple{page_no, dpi, median_size}, _bend_scaled(bend, 72.0 / dpi));
 }
 
 void StretchedPages::draw_ahead(int page_no, int dpi, int median_size) {
-  if (known_turn(page_no) && cleaned_.holds(cleaned_key(page_no, dpi, _median_size(median_size)))) return;
+  if (known_turn(page_no) && cleaned_.holds(cleaned_key(page_no, dpi, median_size))) return;
   QImage drawn = drawn_grey(page_no, dpi);
   std::lock_guard<std::mutex> lock(mutex_);
   drawn_ahead_.insert_or_assign({page_no, dpi}, std::move(drawn));
@@ -217,11 +215,11 @@ std::optional<models::PageBend> StretchedPages::bend(int page_no) {
 }
 
 void StretchedPages::keep(int page_no, int dpi, int median_size, const QImage& cleaned) {
-  cleaned_.put(cleaned_key(page_no, dpi, _median_size(median_size)), cleaned);
+  cleaned_.put(cleaned_key(page_no, dpi, median_size), cleaned);
 }
 
 void StretchedPages::forget(int page_no, int dpi, int median_size) {
-  cleaned_.remove(cleaned_key(page_no, dpi, _median_size(median_size)));
+  cleaned_.remove(cleaned_key(page_no, dpi, median_size));
   std::lock_guard<std::mutex> lock(mutex_);
   turns_.erase(page_no);
   bends_.erase(page_no);

@@ -75,7 +75,7 @@ class StretchedPages {
   // where it was drawn at dpi or finer before. Throws the render failure.
   QImage get(int page_no, int dpi);
   // The page (from 0) rendered at dpi, stretched and cleaned with the median
-  // size median_size (0: OCR_PASS median); strong: binarised. Throws the
+  // size median_size; strong: binarised. Throws the
   // render failure. turn, when given, learns how far the page was turned
   // (see turn_degrees). to_keep, when given, learns whether the page was
   // made now and left for the caller to keep (see keep), instead of being
@@ -93,7 +93,7 @@ class StretchedPages {
   // cleans it beside the others. Throws the render failure.
   void draw_ahead(int page_no, int dpi, int median_size);
   // Keeps a page made by cleaned (not strong) for the re-reads that follow,
-  // under its resolution and median size (0: OCR_PASS median).
+  // under its resolution and median size.
   void keep(int page_no, int dpi, int median_size, const QImage& cleaned);
   // The rules a page (from 0) was flattened by at its first clean-up, in
   // points of the page as turned (see models::Statement::page_bends); none

@@ -2,7 +2,6 @@
 
 #include <QTransform>
 
-#include "zel/extractor/basics/events.h"
 #include "zel/extractor/images/background.h"
 #include "zel/extractor/images/contrast.h"
 #include "zel/extractor/images/deskew.h"
@@ -53,13 +52,9 @@ bool _drawn_sideways(const QImage& drawn) {
   return _sideways(print);
 }
 
-int _median_size(std::optional<int> median_size) {
-  return median_size.value_or(0) != 0 ? *median_size : OCR_PASS::median();
-}
-
-QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size, std::optional<PageTurn>& turn,
+QImage _cleaned(const QImage& stretched, bool strong, int median_size, std::optional<PageTurn>& turn,
                 models::PageBend* bend, bool sideways) {
-  QImage grey = _median(stretched, _median_size(median_size));
+  QImage grey = _median(stretched, median_size);
   if (!turn) {
     PageTurn found{.angle = _deskew_angle(grey)};
     grey = _turned(_to_grey(grey), found.angle);
@@ -76,12 +71,12 @@ QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_
   return grey;
 }
 
-QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size) {
+QImage _cleaned(const QImage& stretched, bool strong, int median_size) {
   std::optional<PageTurn> turn;
   return _cleaned(stretched, strong, median_size, turn);
 }
 
-QImage preprocess(const QImage& img, bool strong, std::optional<int> median_size, double* turn, bool as_drawn) {
+QImage preprocess(const QImage& img, bool strong, int median_size, double* turn, bool as_drawn) {
   std::optional<int> quarters;
   if (as_drawn) quarters = _drawn_sideways(img) ? 1 : 0;
   const QImage upright = _upright(_stretched(img), quarters);

@@ -5,19 +5,20 @@
 #include <QImage>
 #include <optional>
 
+#include "zel/extractor/basics/events.h"
 #include "zel/statement/models.h"
 
 namespace zel::extractor {
 
 // Flatten shading, stretch contrast (1 % cut-off), darken light print when the
 // page has it, turn a page placed sideways by a quarter turn, median filter
-// (median_size, or OCR_PASS median when absent or 0), straighten, turn a page
+// (median_size), straighten, turn a page
 // found upside down, flatten a page whose rules bend. strong: binarise at Otsu. turn, when given, learns how
 // far the page was turned (see turn_degrees). Words read from the result
 // stand on the page so turned. as_drawn: the page is drawn from the file's
 // own content, not scanned, and lies as drawn: it is turned only where it
 // lies sideways.
-QImage preprocess(const QImage& img, bool strong = false, std::optional<int> median_size = std::nullopt,
+QImage preprocess(const QImage& img, bool strong = false, int median_size = OCR_PASS::DEFAULT_MEDIAN,
                   double* turn = nullptr, bool as_drawn = false);
 // The two halves of preprocess: the steps that do not depend on the median
 // size (grey, flattening, contrast, light print), and the rest (median,
@@ -29,7 +30,7 @@ QImage _stretched(QImage img);
 // set, and as the page is found to carry it otherwise (light_print learns
 // which).
 QImage _stretched(QImage img, std::optional<bool>& light_print);
-QImage _cleaned(const QImage& stretched, bool strong = false, std::optional<int> median_size = std::nullopt);
+QImage _cleaned(const QImage& stretched, bool strong = false, int median_size = OCR_PASS::DEFAULT_MEDIAN);
 // The stretched page turned a quarter counter-clockwise when its lines run up
 // or down it; quarters learns the quarter turns made (0 or 1) when it is
 // empty, and gives them otherwise. The quarter turn that leaves a page upside
@@ -64,9 +65,7 @@ inline double turn_degrees(const PageTurn& turn) {
 // in its pixels (see _unbent), when it was. sideways: the stretched page was
 // turned a quarter to be read (see _upright), so which way up it lies is
 // told by most of its orientation votes (see _upside_down).
-QImage _cleaned(const QImage& stretched, bool strong, std::optional<int> median_size, std::optional<PageTurn>& turn,
+QImage _cleaned(const QImage& stretched, bool strong, int median_size, std::optional<PageTurn>& turn,
                 models::PageBend* bend = nullptr, bool sideways = false);
-// The median size median_size asks for: OCR_PASS median when absent or 0.
-int _median_size(std::optional<int> median_size);
 
 }  // namespace zel::extractor

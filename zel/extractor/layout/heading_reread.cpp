@@ -7,7 +7,6 @@
 #include <set>
 
 #include "zel/errors.h"
-#include "zel/extractor/basics/events.h"
 #include "zel/extractor/basics/extract_log.h"
 #include "zel/extractor/images/page_images.h"
 #include "zel/extractor/images/preprocess.h"
@@ -132,11 +131,10 @@ HeadingEntry _settled_reread(int pno, const HeadingEntry& head, const HeadingRer
 }
 
 HeadingEntry _reread_header(const QString& pdf_path, int pno, const std::optional<QString>& password,
-                            const std::vector<Line>& lines, const HeadingEntry& head, int dpi,
+                            const std::vector<Line>& lines, const HeadingEntry& head, int dpi, int med,
                             StretchedPages* stretched) {
   if (!_reread_wanted(head)) return head;
-  return _settled_reread(pno, head,
-                         _reread_outcome(pdf_path, pno, password, lines, head, dpi, OCR_PASS::median(), stretched));
+  return _settled_reread(pno, head, _reread_outcome(pdf_path, pno, password, lines, head, dpi, med, stretched));
 }
 
 }  // namespace zel::extractor

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "zel/extractor/basics/events.h"
 #include "zel/extractor/basics/words.h"
 #include "zel/extractor/layout/heading_search.h"
 
@@ -18,12 +19,13 @@ class StretchedPages;
 constexpr int HEADING_REREAD_DPI = 300;
 
 // head with each guessed amount column replaced by the column as printed, when
-// a sparse-text reading of the heading band names every field of head; else
-// head itself. Failures of the re-read are logged and give head. stretched:
-// the reading's kept pages, or none to render the page for this read alone.
+// a sparse-text reading of the heading band, on the page cleaned at the median
+// size med, names every field of head; else head itself. Failures of the
+// re-read are logged and give head. stretched: the reading's kept pages, or
+// none to render the page for this read alone.
 HeadingEntry _reread_header(const QString& pdf_path, int pno, const std::optional<QString>& password,
                             const std::vector<Line>& lines, const HeadingEntry& head, int dpi = HEADING_REREAD_DPI,
-                            StretchedPages* stretched = nullptr);
+                            int med = OCR_PASS::DEFAULT_MEDIAN, StretchedPages* stretched = nullptr);
 
 // Whether _reread_header would read head again: it has a guessed column.
 bool _reread_wanted(const HeadingEntry& head);
@@ -35,8 +37,7 @@ struct HeadingRereadOutcome {
   std::string failure;
 };
 
-// The re-read of a wanted head as _reread_header makes it, with the page
-// cleaned at the median size med (0: the attempt's own), but nothing
+// The re-read of a wanted head as _reread_header makes it, but nothing
 // logged: its failures are caught into the outcome. Safe to run on a worker.
 HeadingRereadOutcome _reread_outcome(const QString& pdf_path, int pno, const std::optional<QString>& password,
                                      const std::vector<Line>& lines, const HeadingEntry& head, int dpi, int med,

@@ -411,11 +411,11 @@ int put_skipped_rows(models::Statement& st, const std::vector<CellRead>& cells) 
   return int(filled.size());
 }
 
-// Reads every cell on the OCR workers, each page rendered and cleaned once;
-// a cell's failure stays with the cell.
+// Reads every cell on the OCR workers, each page rendered and cleaned (with
+// the median size med) once; a cell's failure stays with the cell.
 void read_cells(std::vector<CellRead>& cells, const QString& pdf_path, const std::optional<QString>& password,
-                int dpi, StretchedPages* stretched) {
-  SharedPageImages images(pdf_path, password, dpi, OCR_PASS::median(), pages_cut_from(cells), stretched);
+                int dpi, int med, StretchedPages* stretched) {
+  SharedPageImages images(pdf_path, password, dpi, med, pages_cut_from(cells), stretched);
   int done = 0;
   const int n = int(cells.size());
   _ev(QStringLiteral("count"), done, n, AMOUNTS_LABEL);
@@ -436,8 +436,8 @@ void read_cells(std::vector<CellRead>& cells, const QString& pdf_path, const std
 // Reads every cell in stacks of up to CELLS_PER_STACK, one engine run each,
 // the stacks on the OCR workers; a failure stays with its stack's cells.
 void read_cells_stacked(std::vector<CellRead>& cells, const QString& pdf_path, const std::optional<QString>& password,
-                        int dpi, StretchedPages* stretched) {
-  SharedPageImages images(pdf_path, password, dpi, OCR_PASS::median(), pages_cut_from(cells), stretched);
+                        int dpi, int med, StretchedPages* stretched) {
+  SharedPageImages images(pdf_path, password, dpi, med, pages_cut_from(cells), stretched);
   std::vector<QImage> cuts(cells.size());
   _on_ocr_workers(
       cells.size(),
@@ -515,7 +515,7 @@ std::vector<int> _pages_likely_drawn_again(const models::Statement& st) {
 }
 
 int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
-                    const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages* stretched,
+                    const std::optional<QString>& tesseract_cmd, int dpi, int med, StretchedPages* stretched,
                     CellReads reads, MissingBalances missing) {
   std::vector<std::size_t> suspects = suspect_lines(st);
   // Counted apart: lines without a balance never switch off the repair of the others.
@@ -543,9 +543,9 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
     if (part->empty()) continue;
     redraw_under_larger_print(*part, st, pdf_path, password, dpi / 72.0, stretched);
     if (reads == CellReads::Stacked)
-      read_cells_stacked(*part, pdf_path, password, dpi, stretched);
+      read_cells_stacked(*part, pdf_path, password, dpi, med, stretched);
     else
-      read_cells(*part, pdf_path, password, dpi, stretched);
+      read_cells(*part, pdf_path, password, dpi, med, stretched);
   }
 
   int repaired = 0;
@@ -612,13 +612,13 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
 }
 
 int _confirm_taken_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
-                           const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages* stretched) {
+                           const std::optional<QString>& tesseract_cmd, int dpi, int med, StretchedPages* stretched) {
   std::vector<CellRead> cells = taken_amount_cells_to_read(st, dpi / 72.0);
   if (cells.empty() || cells.size() > SUSPECT_LIMIT) return 0;
   for (CellRead& cell : cells) cell.enlarge = double(AMOUNT_REPAIR_DPI) / dpi;
   if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
   redraw_under_larger_print(cells, st, pdf_path, password, dpi / 72.0, stretched);
-  read_cells_stacked(cells, pdf_path, password, dpi, stretched);
+  read_cells_stacked(cells, pdf_path, password, dpi, med, stretched);
   for (const CellRead& cell : cells)
     if (cell.error) std::rethrow_exception(cell.error);
   const auto reads_taken = [&st](const CellRead& cell) {
@@ -635,7 +635,7 @@ int _confirm_taken_amounts(models::Statement& st, const QString& pdf_path, const
       again.back().black_and_white = true;
       again.back().value.reset();
     }
-  if (!again.empty()) read_cells_stacked(again, pdf_path, password, dpi, stretched);
+  if (!again.empty()) read_cells_stacked(again, pdf_path, password, dpi, med, stretched);
   int confirmed = 0;
   for (const std::vector<CellRead>* read : {&cells, &again})
     for (const CellRead& cell : *read) {

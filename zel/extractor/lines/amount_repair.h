@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "zel/extractor/basics/events.h"
 #include "zel/statement/models.h"
 
 namespace zel::extractor {
@@ -40,10 +41,13 @@ enum class MissingBalances { Left, ReRead };
 
 constexpr int AMOUNT_REPAIR_DPI = 400;
 
-// stretched: the reading's rendered pages, whose turns the cells' pages share.
+// The cells are cut from their pages drawn at dpi and cleaned with the median
+// size med. stretched: the reading's rendered pages, whose turns the cells'
+// pages share.
 int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
                     const std::optional<QString>& tesseract_cmd, int dpi = AMOUNT_REPAIR_DPI,
-                    StretchedPages* stretched = nullptr, CellReads reads = CellReads::OneRunEach,
+                    int med = OCR_PASS::DEFAULT_MEDIAN, StretchedPages* stretched = nullptr,
+                    CellReads reads = CellReads::OneRunEach,
                     MissingBalances missing = MissingBalances::ReRead);
 
 // The pages (from 0) the repair at AMOUNT_REPAIR_DPI will likely draw again
@@ -55,13 +59,13 @@ int _repair_amounts(models::Statement& st, const QString& pdf_path, const std::o
 std::vector<int> _pages_likely_drawn_again(const models::Statement& st);
 
 // A scanned line whose amount was taken from the balance change has that
-// amount's cell read again at dpi, the resolution the reading kept its pages
-// at (so no page is drawn again), and the amount counts as read when the cell
-// reads exactly that figure: a figure the balances gave is never taken without
-// the engine reading it. The balances are checked again and the warning of
+// amount's cell read again at dpi and med, the resolution and median size the
+// reading kept its pages at (so no page is drawn again), and the amount counts
+// as read when the cell reads exactly that figure: a figure the balances gave
+// is never taken without the engine reading it. The balances are checked again and the warning of
 // the lines re-read tells the count. Returns the number confirmed. Render,
 // clean-up and engine errors reach the caller.
 int _confirm_taken_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
-                           const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages* stretched);
+                           const std::optional<QString>& tesseract_cmd, int dpi, int med, StretchedPages* stretched);
 
 }  // namespace zel::extractor

@@ -569,12 +569,11 @@ std::optional<std::vector<Line>> NarrationStripsAhead::taken(int page, const Nar
 }
 
 int _reread_narrations(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
-                       const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages* stretched,
+                       const std::optional<QString>& tesseract_cmd, int dpi, int med, StretchedPages* stretched,
                        NarrationStripsAhead* ahead) {
   StripPlan plan = strip_plan(st);
   if (plan.reads.empty()) return 0;
   if (const auto found = _find_tesseract(tesseract_cmd); found && !found->isEmpty()) set_engine_cmd(*found);
-  const int med = OCR_PASS::median();
   // A strip read ahead over the same rows reads the same: it is taken as read.
   if (ahead)
     for (StripRead& read : plan.reads)

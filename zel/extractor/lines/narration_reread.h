@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "zel/extractor/basics/events.h"
 #include "zel/extractor/basics/words.h"
 #include "zel/statement/models.h"
 
@@ -96,10 +97,13 @@ class NarrationStripsAhead {
 // gives) with the text the strip reading finds in the line's own row area,
 // when that reading is surer or longer and not shorter. Dates and amounts are never touched. Returns the
 // number of narrations replaced. Render and engine errors reach the caller;
-// replacements made by then stay. stretched: the reading's kept pages, or none;
-// ahead: strips read ahead, taken where they are the ones asked for.
+// replacements made by then stay. The strips are cut from the pages drawn at
+// dpi and cleaned with the median size med. stretched: the reading's kept
+// pages, or none; ahead: strips read ahead, taken where they are the ones
+// asked for.
 int _reread_narrations(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
                        const std::optional<QString>& tesseract_cmd, int dpi = NARRATION_REREAD_DPI,
-                       StretchedPages* stretched = nullptr, NarrationStripsAhead* ahead = nullptr);
+                       int med = OCR_PASS::DEFAULT_MEDIAN, StretchedPages* stretched = nullptr,
+                       NarrationStripsAhead* ahead = nullptr);
 
 }  // namespace zel::extractor

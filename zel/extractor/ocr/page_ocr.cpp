@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "zel/errors.h"
-#include "zel/extractor/basics/events.h"
 #include "zel/extractor/images/page_images.h"
 #include "zel/extractor/images/preprocess.h"
 #include "zel/extractor/images/letters_image.h"
@@ -261,9 +260,9 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
 
 std::vector<Word> _ocr_page_words(const QString& pdf_path, int page_no, int dpi,
                                   const std::optional<QString>& tesseract_cmd, const std::optional<QString>& password,
-                                  const QString& lang, bool strong, double* turn, std::vector<Word>* dropped,
-                                  std::vector<VRule>* rules) {
-  OcrPage page = _ocr_page(pdf_path, page_no, dpi, tesseract_cmd, password, lang, strong, OCR_PASS::median());
+                                  const QString& lang, bool strong, int median_size, double* turn,
+                                  std::vector<Word>* dropped, std::vector<VRule>* rules) {
+  OcrPage page = _ocr_page(pdf_path, page_no, dpi, tesseract_cmd, password, lang, strong, median_size);
   if (rules) *rules = std::move(page.rules);
   if (turn) *turn = page.turn;
   if (dropped) *dropped = std::move(page.dropped);

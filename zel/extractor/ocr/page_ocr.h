@@ -69,13 +69,15 @@ OcrPage _ocr_page(const QString& pdf_path, int page_no, int dpi, const std::opti
                   const std::optional<QString>& password, const QString& lang, bool strong = false,
                   int median_size = 3, StretchedPages* stretched = nullptr);
 
-// The page's words; turn, when given, learns how far the page was turned to
-// be read, dropped its dropped words and rules its vertical rules (see
-// OcrPage). None of them is written when the page cannot be read.
+// The page's words, cleaned with the median size median_size; turn, when
+// given, learns how far the page was turned to be read, dropped its dropped
+// words and rules its vertical rules (see OcrPage). None of them is written
+// when the page cannot be read.
 std::vector<Word> _ocr_page_words(const QString& pdf_path, int page_no, int dpi,
                                   const std::optional<QString>& tesseract_cmd, const std::optional<QString>& password,
-                                  const QString& lang, bool strong = false, double* turn = nullptr,
-                                  std::vector<Word>* dropped = nullptr, std::vector<VRule>* rules = nullptr);
+                                  const QString& lang, bool strong = false, int median_size = 3,
+                                  double* turn = nullptr, std::vector<Word>* dropped = nullptr,
+                                  std::vector<VRule>* rules = nullptr);
 
 // The engine's tab-separated word table to words (s = 72 / dpi), with the
 // row filters and without border fragments near the given rules.

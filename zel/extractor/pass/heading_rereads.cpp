@@ -18,7 +18,7 @@ struct Task {
 }  // namespace
 
 HeadingRereads _reread_headings_ahead(const QString& pdf_path, const std::optional<QString>& password,
-                                      const std::map<int, PageOcrResult>& pre, int page_count,
+                                      const std::map<int, PageOcrResult>& pre, int page_count, int med,
                                       StretchedPages* stretched) {
   HeadingRereads made;
   std::vector<Task> tasks;
@@ -37,7 +37,6 @@ HeadingRereads _reread_headings_ahead(const QString& pdf_path, const std::option
   }
   if (tasks.empty()) return made;
 
-  const int med = OCR_PASS::median();
   const int n = int(tasks.size());
   int done = 0;
   _ev(QStringLiteral("count"), done, n, HEADINGS_LABEL);

@@ -27,9 +27,9 @@ using HeadingRereads = std::map<int, PageHeadingRereads>;
 // Reads again every heading that _reread_header would read on the pages of
 // pre read without failure (those below page_count), from the lines their
 // words make, on the OCR workers; sends "§count" events while they run. The
-// pages are cleaned at the attempt's median size, as _reread_header does.
+// pages are cleaned at the attempt's median size med, as _reread_header does.
 HeadingRereads _reread_headings_ahead(const QString& pdf_path, const std::optional<QString>& password,
-                                      const std::map<int, PageOcrResult>& pre, int page_count,
+                                      const std::map<int, PageOcrResult>& pre, int page_count, int med,
                                       StretchedPages* stretched);
 
 // The re-reads made for page pno when they were made from these very lines

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "zel/extractor/basics/events.h"
 #include "zel/extractor/basics/words.h"
 #include "zel/extractor/layout/column.h"
 #include "zel/extractor/lines/rows.h"
@@ -59,6 +60,7 @@ struct PassState {
   bool table_met = false;    // a table heading (or an untitled table's first row) was found
   bool row_runs_over = false;  // the page read last ended on a wrapped row's date line, its amounts overleaf
   StretchedPages* stretched = nullptr;  // the reading's kept pages, for the heading re-reads
+  int median = OCR_PASS::DEFAULT_MEDIAN;  // the size the attempt's median filter cleans its pages with
   HeadingRereads heading_rereads;       // made before the pages are walked
   std::map<int, PageSeen> seen;         // pages (from 1) that gave no table row
   std::map<int, DamagedLayer> damaged;  // pages (from 1) read from a layer with damage in it

@@ -63,12 +63,13 @@ bool is_vector_page(textlayer::Document& doc, int pno, StretchedPages* stretched
 }
 
 // The page's OCR words: from the pages read in advance when they hold it,
-// else read now. Either way the page's borders end in rules, turn
-// learns how far the page was turned to be read, and dropped gets the short
-// words read too unsure to keep.
-std::vector<Word> ocr_words(const QString& pdf_path, int pno, int dpi, const std::optional<QString>& tesseract_cmd,
-                            const std::optional<QString>& password, const QString& ocr_lang, const PreOcr* pre,
-                            double& turn, std::vector<Word>& dropped, std::vector<VRule>& rules) {
+// else read now, cleaned with the median size med. Either way the page's
+// borders end in rules, turn learns how far the page was turned to be read,
+// and dropped gets the short words read too unsure to keep.
+std::vector<Word> ocr_words(const QString& pdf_path, int pno, int dpi, int med,
+                            const std::optional<QString>& tesseract_cmd, const std::optional<QString>& password,
+                            const QString& ocr_lang, const PreOcr* pre, double& turn, std::vector<Word>& dropped,
+                            std::vector<VRule>& rules) {
   if (pre) {
     const auto it = pre->find(pno);
     if (it != pre->end()) {
@@ -79,7 +80,7 @@ std::vector<Word> ocr_words(const QString& pdf_path, int pno, int dpi, const std
       return it->second.page.words;
     }
   }
-  return _ocr_page_words(pdf_path, pno, dpi, tesseract_cmd, password, ocr_lang, false, &turn, &dropped, &rules);
+  return _ocr_page_words(pdf_path, pno, dpi, tesseract_cmd, password, ocr_lang, false, med, &turn, &dropped, &rules);
 }
 
 // The page's reading in known, taken out of it; absent when known holds none.
@@ -177,6 +178,7 @@ struct PassInputs {
   bool always = false;
   bool never = false;
   int dpi = 300;
+  int median = OCR_PASS::DEFAULT_MEDIAN;
   const std::optional<QString>& tesseract_cmd;
   const QString& ocr_lang;
   const PreOcr* pre = nullptr;
@@ -227,8 +229,8 @@ std::optional<std::vector<Column>> walk_pages(PassState& ps, textlayer::Document
       double turn = 0;
       std::vector<Word> dropped;
       try {
-        words = ocr_words(in.pdf_path, pno, in.dpi, in.tesseract_cmd, in.password, in.ocr_lang, in.pre, turn,
-                          dropped, ps.page_rules);
+        words = ocr_words(in.pdf_path, pno, in.dpi, in.median, in.tesseract_cmd, in.password, in.ocr_lang, in.pre,
+                          turn, dropped, ps.page_rules);
       } catch (...) {
         ps.st.warnings << ocr_failure_warning(pno + 1, error_text(std::current_exception()));
         if (unreadable) ps.st.warnings << damaged_page_warning(pno + 1, *unreadable);
@@ -335,11 +337,12 @@ QString pages_named(const std::set<int>& pages) {
 }
 
 PassState fresh_pass(const QString& pdf_path, const std::optional<QString>& password, StretchedPages* stretched,
-                     int pages) {
+                     int median, int pages) {
   PassState ps;
   ps.pdf_path = pdf_path;
   ps.password = password;
   ps.stretched = stretched;
+  ps.median = median;
   ps.st.file = pdf_path;
   ps.st.pages = pages;
   return ps;
@@ -386,7 +389,7 @@ bool read_earlier_pages(textlayer::Document& doc, const PassInputs& in, const st
                         models::Statement& first, std::set<int>& with_lines) {
   const std::set<int> earlier = unread_before_table(ps.seen, with_lines, order);
   if (earlier.empty()) return false;
-  PassState again = fresh_pass(in.pdf_path, in.password, ps.stretched, first.pages);
+  PassState again = fresh_pass(in.pdf_path, in.password, ps.stretched, in.median, first.pages);
   again.heading_rereads = rereads;
   again.cols = table_cols;
   _ev(QStringLiteral("total"), again.st.pages);
@@ -415,7 +418,7 @@ bool opens_with_dated_rows(const std::vector<Line>& lines, const HeadingEntry& f
 }  // namespace
 
 std::optional<models::Statement> _shapes_page_alone(const QString& pdf_path, const std::optional<QString>& password,
-                                                    const QString& ocr, int dpi,
+                                                    const QString& ocr, int dpi, int median,
                                                     const std::optional<QString>& tesseract_cmd,
                                                     const QString& ocr_lang, int pno, const PageOcrResult& ocr_read,
                                                     StretchedPages* stretched, const PageText* known) {
@@ -437,9 +440,9 @@ std::optional<models::Statement> _shapes_page_alone(const QString& pdf_path, con
   const PreOcr pre{{pno, ocr_read}};
   PageTexts text;
   if (known) text.emplace(pno, *known);
-  const PassInputs in{pdf_path, password, ocr == QLatin1String("always"), ocr == QLatin1String("never"), dpi,
+  const PassInputs in{pdf_path, password, ocr == QLatin1String("always"), ocr == QLatin1String("never"), dpi, median,
                       tesseract_cmd, ocr_lang, &pre, &text};
-  PassState ps = fresh_pass(pdf_path, password, stretched, doc->page_count());
+  PassState ps = fresh_pass(pdf_path, password, stretched, median, doc->page_count());
   walk_pages(ps, *doc, in, {}, {pno});
   return _finish_pass(ps);
 }
@@ -454,22 +457,23 @@ std::set<int> _pages_drawn_as_shapes(const QString& pdf_path, const std::optiona
 }
 
 models::Statement _extract_pass(const QString& pdf_path, const std::optional<QString>& password, const QString& ocr,
-                                int dpi, const std::optional<QString>& tesseract_cmd, const QString& ocr_lang,
+                                int dpi, int median, const std::optional<QString>& tesseract_cmd,
+                                const QString& ocr_lang,
                                 const PreOcr* pre, PageTexts* text, StretchedPages* stretched, PreOcr* ocr_instead,
                                 std::optional<models::Statement>* set_aside,
                                 std::unique_ptr<textlayer::Document> opened) {
-  PassInputs in{pdf_path, password, ocr == QLatin1String("always"), ocr == QLatin1String("never"), dpi,
+  PassInputs in{pdf_path, password, ocr == QLatin1String("always"), ocr == QLatin1String("never"), dpi, median,
                 tesseract_cmd, ocr_lang, pre, text};
   std::unique_ptr<textlayer::Document> doc =
       opened ? std::move(opened) : textlayer::Document::open(pdf_path, password.value_or(QString()));
-  PassState ps = fresh_pass(pdf_path, password, stretched, doc->page_count());
+  PassState ps = fresh_pass(pdf_path, password, stretched, median, doc->page_count());
   if (const int claimed = doc->claimed_page_count(); claimed > ps.st.pages)
     ps.st.warnings << QStringLiteral("The PDF claims %1 pages but holds %2; only the pages it holds were read.")
                           .arg(claimed)
                           .arg(ps.st.pages);
   _ev(QStringLiteral("total"), ps.st.pages);
   HeadingRereads rereads;
-  if (pre && !in.never) rereads = _reread_headings_ahead(pdf_path, password, *pre, ps.st.pages, stretched);
+  if (pre && !in.never) rereads = _reread_headings_ahead(pdf_path, password, *pre, ps.st.pages, median, stretched);
   ps.heading_rereads = rereads;
   const std::vector<int> order = page_order(in, ps.st.pages);
   note_order(ps.st, order);
@@ -531,7 +535,7 @@ models::Statement _extract_pass(const QString& pdf_path, const std::optional<QSt
   const auto read_by_ocr = [&](const std::set<int>& pages, bool last) {
     PreOcr ocr_read = pre ? *pre : PreOcr{};
     for (int pno : pages) ocr_read[pno] = done.at(pno);
-    PassState redo = fresh_pass(pdf_path, password, stretched, first.pages);
+    PassState redo = fresh_pass(pdf_path, password, stretched, median, first.pages);
     redo.heading_rereads = rereads;
     if (earlier_read) redo.cols = table_cols;
     PassInputs redo_in = in;

@@ -112,7 +112,8 @@ void _read_page_table(PassState& ps, int pno, const QString& source, const std::
     for (std::size_t k = 0; k < heads.size(); ++k)
       heads[k] = made && made->outcomes[k]
                      ? _settled_reread(pno, heads[k], *made->outcomes[k])
-                     : _reread_header(ps.pdf_path, pno, ps.password, lines, heads[k], HEADING_REREAD_DPI, ps.stretched);
+                     : _reread_header(ps.pdf_path, pno, ps.password, lines, heads[k], HEADING_REREAD_DPI, ps.median,
+                                      ps.stretched);
     // Read once: the page's copy of its lines goes.
     ps.heading_rereads.erase(pno);
   }

@@ -63,11 +63,6 @@ bool all_check_out(const models::Statement& st, int ok) {
   return !st.schedule.empty() && ok == int(st.schedule.size());
 }
 
-// Sets the attempt's median size and puts the default back on every way out.
-struct MedianOfAttempts {
-  ~MedianOfAttempts() { OCR_PASS::set_median(OCR_PASS::DEFAULT_MEDIAN); }
-};
-
 // The pages of need that the first attempt read as scans: OCR'd, and mostly
 // picture. A page drawn from its own content (a text page whose layer is
 // junk or damaged) renders the same at every clean-up, so a further attempt
@@ -402,15 +397,15 @@ std::pair<std::size_t, double> best_of(const std::vector<models::Statement>& rea
 }
 
 // The cells of the lines whose running balance fails, read again on their
-// own at the attempt's resolution, stacked into few engine runs: a misread
-// digit then costs a fraction of a page's OCR instead of another attempt
-// over whole pages. The balances of lines read without one are left to the
+// own at the attempt's resolution and median size, stacked into few engine
+// runs: a misread digit then costs a fraction of a page's OCR instead of
+// another attempt over whole pages. The balances of lines read without one are left to the
 // kept reading: the reading is chosen on what the attempts read. May not
 // fail the reading.
 void reread_failing_cells(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
-                          const std::optional<QString>& tesseract_cmd, int dpi, StretchedPages& stretched) {
+                          const std::optional<QString>& tesseract_cmd, int dpi, int med, StretchedPages& stretched) {
   try {
-    _repair_amounts(st, pdf_path, password, tesseract_cmd, dpi, &stretched, CellReads::Stacked,
+    _repair_amounts(st, pdf_path, password, tesseract_cmd, dpi, med, &stretched, CellReads::Stacked,
                     MissingBalances::Left);
   } catch (const std::exception& e) {
     qCDebug(extract_log, "cell re-read skipped: %s", e.what());
@@ -420,22 +415,23 @@ void reread_failing_cells(models::Statement& st, const QString& pdf_path, const 
 // The amount repair of a reading, and the confirmation of the amounts the
 // balances gave; neither may fail the reading. The kept reading's failing
 // cells are read stacked, as in the attempts, and the pages keep the turns
-// the attempts found. The amounts the balances gave are confirmed on the
-// pages kept by the attempt the reading comes from (median, dpi): drawing
-// pages again at the repair's resolution for them would take a long
-// statement's memory past its bound.
+// the attempts found; drawn afresh at the repair's resolution, they are
+// cleaned as the first attempt's were, so that the pages the first attempt
+// cleaned ahead for the repair are the ones it takes. The amounts the
+// balances gave are confirmed on the pages kept by the attempt the reading
+// comes from (median, dpi): drawing pages again at the repair's resolution
+// for them would take a long statement's memory past its bound.
 void repair_amounts(models::Statement& st, const QString& pdf_path, const std::optional<QString>& password,
                     const std::optional<QString>& tesseract_cmd, StretchedPages& stretched, int kept_median,
                     int kept_dpi) {
   try {
-    _repair_amounts(st, pdf_path, password, tesseract_cmd, AMOUNT_REPAIR_DPI, &stretched, CellReads::Stacked);
+    _repair_amounts(st, pdf_path, password, tesseract_cmd, AMOUNT_REPAIR_DPI, OCR_PASSES.front().first,
+                    &stretched, CellReads::Stacked);
   } catch (const std::exception& e) {
     qCDebug(extract_log, "amount repair skipped: %s", e.what());
   }
   try {
-    MedianOfAttempts restore;
-    OCR_PASS::set_median(kept_median);
-    _confirm_taken_amounts(st, pdf_path, password, tesseract_cmd, kept_dpi, &stretched);
+    _confirm_taken_amounts(st, pdf_path, password, tesseract_cmd, kept_dpi, kept_median, &stretched);
   } catch (const std::exception& e) {
     qCDebug(extract_log, "amount confirmation skipped: %s", e.what());
   }
@@ -469,7 +465,8 @@ void repair(models::Statement& st, const QString& pdf_path, const std::optional<
             NarrationStripsAhead* ahead, bool amounts_repaired) {
   if (!amounts_repaired) repair_amounts(st, pdf_path, password, tesseract_cmd, stretched, kept_median, kept_dpi);
   try {
-    _reread_narrations(st, pdf_path, password, tesseract_cmd, NARRATION_REREAD_DPI, &stretched, ahead);
+    _reread_narrations(st, pdf_path, password, tesseract_cmd, NARRATION_REREAD_DPI, OCR_PASS::DEFAULT_MEDIAN,
+                       &stretched, ahead);
   } catch (const std::exception& e) {
     qCDebug(extract_log, "narration re-read skipped: %s", e.what());
   }
@@ -525,8 +522,8 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
     if (shapes_unread.erase(page)) keep_waiting();
     try {
       const std::optional<models::Statement> alone =
-          _shapes_page_alone(pdf_path, password, ocr, dpi, tesseract_cmd, ocr_lang, page, result, &stretched,
-                             text.count(page) ? &text.at(page) : nullptr);
+          _shapes_page_alone(pdf_path, password, ocr, dpi, OCR_PASSES.front().first, tesseract_cmd, ocr_lang, page,
+                             result, &stretched, text.count(page) ? &text.at(page) : nullptr);
       if (alone && !workers_free)
         strips_ahead->hold(*alone, page + 1);
       else if (workers_free)
@@ -575,79 +572,75 @@ models::Statement _best_reading(const QString& pdf_path, const std::optional<QSt
   std::optional<PagesReadAhead> read_ahead;  // and those read whole, read for the next one
   // The first attempt's reading with its amounts repaired, where that proves every line.
   std::optional<models::Statement> first_repaired;
-  {
-    MedianOfAttempts restore;
-    for (int k = 0; k < int(OCR_PASSES.size()); ++k) {
-      const auto [med, pdpi] = OCR_PASSES[std::size_t(k)];
-      const int res = pdpi.value_or(dpi);
-      OCR_PASS::set_median(med);
-      std::optional<PreOcr> pre;
-      if (!need.empty()) {
-        const models::Statement* last = readings.empty() ? nullptr : &readings.back();
-        const std::vector<int> bad = last ? _unclear_pages(*last, need) : need;
-        // Pages whose lines all check out read the same however they are cleaned.
-        if (bad.empty()) break;
-        ahead.reset();
-        std::optional<AttemptSetting> next;
-        if (k + 1 < int(OCR_PASSES.size())) {
-          const auto [next_med, next_dpi] = OCR_PASSES[std::size_t(k + 1)];
-          next = AttemptSetting{next_dpi.value_or(dpi), next_med};
-        }
-        pre = attempt_pages(k, base, last, last_pages ? &*last_pages : nullptr, bad, pdf_path, password, res,
-                            med, tesseract_cmd, ocr_lang, stretched, next, ahead, read_ahead);
-      } else if (k != 0)
-        _ev(QStringLiteral("pass"),
-            QStringLiteral("Poor scan - reading again with stronger image cleanup (attempt %1 of %2).")
-                .arg(k + 1)
-                .arg(OCR_PASSES.size()));
-      // Without pages to OCR this is the only pass: it may have the pages themselves.
-      PageTexts pass_text = need.empty() ? std::move(text) : text;
-      std::optional<models::Statement>& aside = set_aside.emplace_back();
-      models::Statement st =
-          _extract_pass(pdf_path, password, ocr, res, tesseract_cmd, ocr_lang, pre ? &*pre : nullptr, &pass_text,
-                        &stretched, &ocr_instead, &aside, std::move(opened));
-      // A scanned form or letter: every further attempt would OCR it again for nothing.
-      if (k == 0 && base && int(st.ocr_pages.size()) >= st.pages && _not_a_statement(st, *base))
-        throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
-      if (k == 0 && strips_ahead && !st.ocr_pages.empty()) strips_ahead->read(st);
-      // Pages the reading sent to OCR in place of their layer, where the
-      // classifier sent none, are read in this attempt alone: no attempt is
-      // chosen among, and the kept reading's amount repair reads the cells of
-      // every line still failing then, drawn finer. Their cells are not read
-      // here as well.
-      const bool sole_attempt = k == 0 && classified && need.empty();
-      if (!sole_attempt && !st.ocr_pages.empty() && !all_check_out(st, _lines_ok(st))) {
-        // Where the cells read again leave lines failing, the first attempt's
-        // amount repair draws their pages again at its own resolution: those
-        // it likely draws are drawn and cleaned while the cells are read.
-        std::optional<CleanedAhead> for_the_repair;
-        if (std::vector<int> pages = _pages_likely_drawn_again(st); k == 0 && !pages.empty())
-          for_the_repair.emplace(stretched, std::move(pages), AMOUNT_REPAIR_DPI, med, 1);
-        reread_failing_cells(st, pdf_path, password, tesseract_cmd, res, stretched);
+  for (int k = 0; k < int(OCR_PASSES.size()); ++k) {
+    const auto [med, pdpi] = OCR_PASSES[std::size_t(k)];
+    const int res = pdpi.value_or(dpi);
+    std::optional<PreOcr> pre;
+    if (!need.empty()) {
+      const models::Statement* last = readings.empty() ? nullptr : &readings.back();
+      const std::vector<int> bad = last ? _unclear_pages(*last, need) : need;
+      // Pages whose lines all check out read the same however they are cleaned.
+      if (bad.empty()) break;
+      ahead.reset();
+      std::optional<AttemptSetting> next;
+      if (k + 1 < int(OCR_PASSES.size())) {
+        const auto [next_med, next_dpi] = OCR_PASSES[std::size_t(k + 1)];
+        next = AttemptSetting{next_dpi.value_or(dpi), next_med};
       }
-      const int ok = _lines_ok(st);
-      tried << QStringLiteral("cleanup %1, %2 dpi: %3/%4 lines check out").arg(med).arg(res).arg(ok).arg(checkable(st));
-      qCDebug(extract_log, "attempt %d: %s", k + 1, qPrintable(tried.back()));
-      // A text statement's pages OCR'd in place of a layer that held no table
-      // are read once: the further attempts are for scans.
-      // An attempt that proves no more lines than the best before it shows the
-      // clean-up is not what the unclear lines lack: the further ones, at much
-      // the same cost, are not run.
-      if (k == 0) need = scanned_pages(st, need);
-      bool stop = st.ocr_pages.empty() || all_check_out(st, ok) || (classified && need.empty()) ||
-                  (k > 0 && ok <= most_ok);
-      // The repairs the kept reading is given may prove what this one fails.
-      if (k == 0 && !stop) {
-        first_repaired = proven_by_its_repair(st, pdf_path, password, tesseract_cmd, stretched, dpi);
-        stop = first_repaired.has_value();
-      }
-      most_ok = std::max(most_ok, ok);
-      readings.push_back(std::move(st));
-      last_pages = std::move(pre);
-      if (stop) break;
-      // Further attempts read other lines: the strips of this one's are left.
-      if (strips_ahead) strips_ahead->stop();
+      pre = attempt_pages(k, base, last, last_pages ? &*last_pages : nullptr, bad, pdf_path, password, res,
+                          med, tesseract_cmd, ocr_lang, stretched, next, ahead, read_ahead);
+    } else if (k != 0)
+      _ev(QStringLiteral("pass"),
+          QStringLiteral("Poor scan - reading again with stronger image cleanup (attempt %1 of %2).")
+              .arg(k + 1)
+              .arg(OCR_PASSES.size()));
+    // Without pages to OCR this is the only pass: it may have the pages themselves.
+    PageTexts pass_text = need.empty() ? std::move(text) : text;
+    std::optional<models::Statement>& aside = set_aside.emplace_back();
+    models::Statement st =
+        _extract_pass(pdf_path, password, ocr, res, med, tesseract_cmd, ocr_lang, pre ? &*pre : nullptr, &pass_text,
+                      &stretched, &ocr_instead, &aside, std::move(opened));
+    // A scanned form or letter: every further attempt would OCR it again for nothing.
+    if (k == 0 && base && int(st.ocr_pages.size()) >= st.pages && _not_a_statement(st, *base))
+      throw RuntimeError(old_ocr ? NOT_A_STATEMENT + QStringLiteral("\n\n") + *old_ocr : NOT_A_STATEMENT);
+    if (k == 0 && strips_ahead && !st.ocr_pages.empty()) strips_ahead->read(st);
+    // Pages the reading sent to OCR in place of their layer, where the
+    // classifier sent none, are read in this attempt alone: no attempt is
+    // chosen among, and the kept reading's amount repair reads the cells of
+    // every line still failing then, drawn finer. Their cells are not read
+    // here as well.
+    const bool sole_attempt = k == 0 && classified && need.empty();
+    if (!sole_attempt && !st.ocr_pages.empty() && !all_check_out(st, _lines_ok(st))) {
+      // Where the cells read again leave lines failing, the first attempt's
+      // amount repair draws their pages again at its own resolution: those
+      // it likely draws are drawn and cleaned while the cells are read.
+      std::optional<CleanedAhead> for_the_repair;
+      if (std::vector<int> pages = _pages_likely_drawn_again(st); k == 0 && !pages.empty())
+        for_the_repair.emplace(stretched, std::move(pages), AMOUNT_REPAIR_DPI, med, 1);
+      reread_failing_cells(st, pdf_path, password, tesseract_cmd, res, med, stretched);
     }
+    const int ok = _lines_ok(st);
+    tried << QStringLiteral("cleanup %1, %2 dpi: %3/%4 lines check out").arg(med).arg(res).arg(ok).arg(checkable(st));
+    qCDebug(extract_log, "attempt %d: %s", k + 1, qPrintable(tried.back()));
+    // A text statement's pages OCR'd in place of a layer that held no table
+    // are read once: the further attempts are for scans.
+    // An attempt that proves no more lines than the best before it shows the
+    // clean-up is not what the unclear lines lack: the further ones, at much
+    // the same cost, are not run.
+    if (k == 0) need = scanned_pages(st, need);
+    bool stop = st.ocr_pages.empty() || all_check_out(st, ok) || (classified && need.empty()) ||
+                (k > 0 && ok <= most_ok);
+    // The repairs the kept reading is given may prove what this one fails.
+    if (k == 0 && !stop) {
+      first_repaired = proven_by_its_repair(st, pdf_path, password, tesseract_cmd, stretched, dpi);
+      stop = first_repaired.has_value();
+    }
+    most_ok = std::max(most_ok, ok);
+    readings.push_back(std::move(st));
+    last_pages = std::move(pre);
+    if (stop) break;
+    // Further attempts read other lines: the strips of this one's are left.
+    if (strips_ahead) strips_ahead->stop();
   }
   ahead.reset();
   read_ahead.reset();

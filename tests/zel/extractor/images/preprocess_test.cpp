@@ -43,10 +43,7 @@ QImage text_rows(int w, int h, double degrees) {
   return _to_grey(img);
 }
 
-class Cleanup : public ::testing::Test {
- protected:
-  void TearDown() override { OCR_PASS::set_median(3); }
-};
+class Cleanup : public ::testing::Test {};
 
 TEST_F(Cleanup, GreyConversionUsesLumaWeights) {
   QImage rgb(1, 1, QImage::Format_RGB888);
@@ -118,7 +115,7 @@ TEST_F(Cleanup, ContrastStretchWithCutOff) {
   EXPECT_EQ(out.constScanLine(99)[99], 255);
 }
 
-TEST_F(Cleanup, MedianSizeFollowsTheReadingAttempt) {
+TEST_F(Cleanup, MedianSizeIsTheOneAskedFor) {
   QImage img = blank(120, 120);
   paint(img, 20, 20, 22, 22, 0);  // 2x2 speck: gone with 3
   paint(img, 60, 60, 63, 63, 0);  // 3x3 speck: gone only with 5
@@ -127,10 +124,9 @@ TEST_F(Cleanup, MedianSizeFollowsTheReadingAttempt) {
   EXPECT_EQ(three.constScanLine(61)[61], 0);
   EXPECT_EQ(_median(img, 5).constScanLine(61)[61], 255);
 
-  OCR_PASS::set_median(5);
-  EXPECT_EQ(preprocess(img), preprocess(img, false, 5));
-  EXPECT_EQ(preprocess(img, false, 0), preprocess(img, false, 5));
+  EXPECT_EQ(preprocess(img), preprocess(img, false, OCR_PASS::DEFAULT_MEDIAN));
   EXPECT_NE(preprocess(img, false, 3), preprocess(img, false, 5));
+  EXPECT_EQ(preprocess(img, false, 5), _cleaned(_stretched(img), false, 5));
 }
 
 // A grey image in the image library's raster and back.

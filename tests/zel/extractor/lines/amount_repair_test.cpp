@@ -351,7 +351,7 @@ TEST_F(AmountRepair, AnAmountTakenFromTheBalanceChangeCountsAsReadWhenItsCellGiv
     _validate_balances(st);
     ASSERT_TRUE(st.txns[1]->note->startsWith(QStringLiteral("AMOUNT NOT READ - taken from balance change")));
     const Statement before = deep_copy(st);
-    EXPECT_EQ(_confirm_taken_amounts(st, pdf, std::nullopt, fixtures::fake_tesseract(), 100, nullptr),
+    EXPECT_EQ(_confirm_taken_amounts(st, pdf, std::nullopt, fixtures::fake_tesseract(), 100, 3, nullptr),
               c.confirmed ? 1 : 0);
     EXPECT_EQ(engine_runs(), c.confirmed ? 1 : 2)
         << "only the side the amount was taken on, of every such line, in one run (and once more in black and "
@@ -371,7 +371,7 @@ TEST_F(AmountRepair, AnAmountTakenFromTheBalanceChangeCountsAsReadWhenItsCellGiv
   QFile::remove(path("log"));
   Statement none = statement({{"0", "500.00", "10500.00"}, {"200.00", "0", "10300.00"}});
   _validate_balances(none);
-  EXPECT_EQ(_confirm_taken_amounts(none, pdf, std::nullopt, fixtures::fake_tesseract(), 100, nullptr), 0);
+  EXPECT_EQ(_confirm_taken_amounts(none, pdf, std::nullopt, fixtures::fake_tesseract(), 100, 3, nullptr), 0);
   EXPECT_EQ(engine_runs(), 0) << "no amount taken from the balances: nothing read";
 }
 
@@ -414,7 +414,7 @@ TEST_F(AmountRepair, ATakenAmountsCellReadAsNothingIsReadOnceMore) {
     Statement st = statement({{"0", "500.00", "10500.00"}, {"0", "0", "10300.00"}, {"0", "100.00", "10400.00"}});
     st.txns[1]->note = QStringLiteral("amount missing");
     _validate_balances(st);
-    EXPECT_EQ(_confirm_taken_amounts(st, pdf, std::nullopt, fixtures::fake_tesseract(), 100, nullptr), c.confirmed);
+    EXPECT_EQ(_confirm_taken_amounts(st, pdf, std::nullopt, fixtures::fake_tesseract(), 100, 3, nullptr), c.confirmed);
     EXPECT_EQ(engine_runs(), c.engine_runs);
     EXPECT_EQ(st.txns[1]->note == REMARK, c.confirmed == 1) << st.txns[1]->note->toStdString();
   }

@@ -380,7 +380,9 @@ TEST_F(NarrationReread, StripsReadAheadAreTakenWhereTheRowsAreTheSame) {
     NarrationStripsAhead ahead(pdf, std::nullopt, fixtures::fake_tesseract(), DPI, OCR_PASS::DEFAULT_MEDIAN, nullptr);
     ahead.read(st);
     if (moved) st.txns[0]->bbox->bottom = 132;
-    EXPECT_EQ(_reread_narrations(st, pdf, std::nullopt, fixtures::fake_tesseract(), DPI, nullptr, &ahead), 1);
+    EXPECT_EQ(_reread_narrations(st, pdf, std::nullopt, fixtures::fake_tesseract(), DPI, OCR_PASS::DEFAULT_MEDIAN,
+                                 nullptr, &ahead),
+              1);
     EXPECT_EQ(st.txns[0]->narration, "NEW TEXT") << moved;
     EXPECT_EQ(runs().size(), moved ? 3 : 1) << runs().join(u'\n').toStdString();
   }
@@ -403,7 +405,9 @@ TEST_F(NarrationReread, StripsAskedForPageByPageAreReadOnce) {
   NarrationStripsAhead ahead(pdf, std::nullopt, fixtures::fake_tesseract(), DPI, OCR_PASS::DEFAULT_MEDIAN, nullptr);
   ahead.read(two_pages(), 1);  // the first page's own reading
   ahead.read(st);              // the statement's: only page 2 is new
-  EXPECT_EQ(_reread_narrations(st, pdf, std::nullopt, fixtures::fake_tesseract(), DPI, nullptr, &ahead), 2);
+  EXPECT_EQ(_reread_narrations(st, pdf, std::nullopt, fixtures::fake_tesseract(), DPI, OCR_PASS::DEFAULT_MEDIAN,
+                               nullptr, &ahead),
+            2);
   for (const auto& t : st.txns) EXPECT_EQ(t->narration, "NEW TEXT") << "page " << t->page;
   EXPECT_EQ(runs().size(), 2) << runs().join(u'\n').toStdString();
 }

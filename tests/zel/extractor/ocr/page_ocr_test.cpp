@@ -127,13 +127,13 @@ TEST_F(PageOcr, WordsAndRulesOfAScannedPage) {
 TEST_F(PageOcr, PageWordsGiveTheRulesOnlyWhenThePageIsRead) {
   std::vector<VRule> rules;
   const auto words = _ocr_page_words(path("scan.pdf"), 0, 150, fixtures::fake_tesseract(), std::nullopt,
-                                     QStringLiteral("eng"), false, nullptr, nullptr, &rules);
+                                     QStringLiteral("eng"), false, 3, nullptr, nullptr, &rules);
   EXPECT_EQ(words.size(), 1u);
   EXPECT_EQ(rules.size(), 6u);
   const std::vector<VRule> read = rules;
   winproc::set_env("FAKE_TESS_FAIL", "1");
   EXPECT_THROW(_ocr_page_words(path("scan.pdf"), 0, 150, fixtures::fake_tesseract(), std::nullopt,
-                               QStringLiteral("eng"), false, nullptr, nullptr, &rules),
+                               QStringLiteral("eng"), false, 3, nullptr, nullptr, &rules),
                zel::Error);
   EXPECT_EQ(rules, read);
 }

@@ -326,7 +326,6 @@ TEST(Events, SlotAndFormat) {
   EVENTS::clear();
   _ev(QStringLiteral("count"), 3, 4, QStringLiteral("y"));
   EXPECT_EQ(got, (QStringList{"§pass|Reading"}));
-  EXPECT_EQ(OCR_PASS::median(), 3);
 }
 
 }  // namespace

@@ -112,7 +112,8 @@ class HeadingsAhead : public ::testing::Test {
   }
 
   models::Statement pass(const PreOcr& pre) {
-    return _extract_pass(scan, std::nullopt, QStringLiteral("always"), 300, std::nullopt, QStringLiteral("eng"), &pre);
+    return _extract_pass(scan, std::nullopt, QStringLiteral("always"), 300, 3, std::nullopt, QStringLiteral("eng"),
+                         &pre);
   }
 
   // The pages walked one by one, each re-reading its own headings in turn.
@@ -170,7 +171,7 @@ TEST_F(HeadingsAhead, CountEventsBeforeThePagesAndOnlyWhenThereIsARereading) {
   events.clear();
   const PreOcr whole = as_ocr(full);
   const models::Statement st =
-      _extract_pass(full, std::nullopt, QStringLiteral("always"), 300, std::nullopt, QStringLiteral("eng"), &whole);
+      _extract_pass(full, std::nullopt, QStringLiteral("always"), 300, 3, std::nullopt, QStringLiteral("eng"), &whole);
   EXPECT_EQ(st.txns.size(), 16u);
   EXPECT_TRUE(events.filter(QStringLiteral("§count")).isEmpty()) << events.join(' ');
   EXPECT_EQ(engine_runs(), 3) << "no page of the whole statement is read again";

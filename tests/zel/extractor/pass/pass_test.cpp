@@ -58,7 +58,7 @@ TEST_F(Pass, AFailedPageIsSkippedAndTheNextContinuesItsTable) {
   pre[2].page.dropped = {Word{"ab", 150, 158, 300, 308, 12}};
 
   const models::Statement st =
-      _extract_pass(path, std::nullopt, QStringLiteral("always"), 300, std::nullopt, QStringLiteral("eng"), &pre);
+      _extract_pass(path, std::nullopt, QStringLiteral("always"), 300, 3, std::nullopt, QStringLiteral("eng"), &pre);
   EXPECT_EQ(events, (QStringList{"§total|3", "§page|1|3|ocr", "§page|3|3|ocr", "§step|2", "§step|3"}));
   EXPECT_EQ(st.ocr_pages, (std::vector<int>{1, 3}));
   EXPECT_EQ(st.ocr_confidence, (std::map<int, int>{{1, 69}, {3, 69}}));
@@ -94,7 +94,7 @@ TEST_F(Pass, APageDrawnAsShapesIsReadOnItsOwnWithoutProgress) {
     SCOPED_TRACE(drawn_as_shapes);
     events.clear();
     const std::optional<models::Statement> alone =
-        _shapes_page_alone(drawn_as_shapes ? shapes : scan, std::nullopt, QStringLiteral("auto"), 300, std::nullopt,
+        _shapes_page_alone(drawn_as_shapes ? shapes : scan, std::nullopt, QStringLiteral("auto"), 300, 3, std::nullopt,
                            QStringLiteral("eng"), 0, read, nullptr);
     EXPECT_TRUE(events.isEmpty()) << events.join(u'\n');
     ASSERT_EQ(alone.has_value(), drawn_as_shapes);
@@ -130,7 +130,7 @@ TEST_F(Pass, ALaterPageWithoutAHeadingOfItsOwnColumnsIsNotReadOnItsOwn) {
     SCOPED_TRACE(read_alone);
     const QString path = write({fixtures::statement_page(0, 10), second});
     const std::optional<models::Statement> alone =
-        _shapes_page_alone(path, std::nullopt, QStringLiteral("auto"), 300, std::nullopt, QStringLiteral("eng"), 1,
+        _shapes_page_alone(path, std::nullopt, QStringLiteral("auto"), 300, 3, std::nullopt, QStringLiteral("eng"), 1,
                            as_ocr(path, 90).at(1), nullptr);
     EXPECT_EQ(alone.has_value(), read_alone);
   }
@@ -144,7 +144,7 @@ TEST_F(Pass, ConfidenceIsRoundedHalfToEven) {
   for (const auto& [conf, percent] : std::vector<std::pair<double, int>>{{69.5, 70}, {70.5, 70}, {71.5, 72}}) {
     const PreOcr pre = as_ocr(path, conf);
     const models::Statement st =
-        _extract_pass(path, std::nullopt, QStringLiteral("always"), 300, std::nullopt, QStringLiteral("eng"), &pre);
+        _extract_pass(path, std::nullopt, QStringLiteral("always"), 300, 3, std::nullopt, QStringLiteral("eng"), &pre);
     EXPECT_EQ(st.ocr_confidence.at(1), percent) << conf;
   }
 }
@@ -237,7 +237,7 @@ TEST_F(Pass, PagesOutOfTheirOrderAreWalkedInTheOrderTheyPrint) {
   const PreOcr pre = as_ocr(path, 90);
 
   const models::Statement st =
-      _extract_pass(path, std::nullopt, QStringLiteral("always"), 300, std::nullopt, QStringLiteral("eng"), &pre);
+      _extract_pass(path, std::nullopt, QStringLiteral("always"), 300, 3, std::nullopt, QStringLiteral("eng"), &pre);
   ASSERT_EQ(st.txns.size(), gen.truth.size());
   const int file_page_of[] = {3, 1, 2};  // of each printed page
   const std::size_t per_page = gen.truth.size() / 3;

@@ -153,7 +153,6 @@ TEST_F(Chain, ScanWithoutAnythingOfAStatementStopsAfterItsFirstOcr) {
   }
   EXPECT_TRUE(passes().isEmpty()) << passes().join(u'\n');
   EXPECT_TRUE(events.filter(QStringLiteral("Reading unclear pages again")).isEmpty());
-  EXPECT_EQ(OCR_PASS::median(), 3);
 }
 
 // A scan whose OCR shows a dated line with an amount but no table heading is
@@ -171,7 +170,6 @@ TEST_F(Chain, ScanWithDatedLinesButNoTableIsReadAgainOnceAndComesBackEmpty) {
       "Poor scan: read 2 times with different image cleanup; kept reading 1 (cleanup 3, 72 dpi: 0/0 lines check "
       "out, quality 0%).")))
       << st.warnings.join(QLatin1Char('\n'));
-  EXPECT_EQ(OCR_PASS::median(), 3);
 }
 
 // A one-page scanned form: the engine reads its page drawn small, and
