@@ -39,7 +39,12 @@ Column* only_unclassified_within(std::vector<Column>& cols, double lo, double hi
 
 // Where a line's date is printed when a serial number may come before it and
 // the date may take up to three words ("02 Apr 2022").
-std::optional<std::pair<double, double>> date_after_serial(const Line& line) {
+struct PrintedDate {
+  double x0 = 0, x1 = 0;
+  std::optional<std::pair<double, double>> serial;  // the serial number before it, left and right
+};
+
+std::optional<PrintedDate> date_after_serial(const Line& line) {
   static const QRegularExpression serial = pyre::compile(QStringLiteral(R"(\d{1,4}\.?)"));
   constexpr std::size_t MOST_DATE_WORDS = 3;
   std::vector<const Word*> words;
@@ -51,7 +56,8 @@ std::optional<std::pair<double, double>> date_after_serial(const Line& line) {
     for (std::size_t k = from; k < words.size() && k < from + MOST_DATE_WORDS; ++k) {
       texts << words[k]->text;
       if (pyre::fullmatch(parse_utils::DATE_TOKEN, texts.join(QLatin1Char(' '))))
-        return std::make_pair(words[from]->x0, words[k]->x1);
+        return PrintedDate{words[from]->x0, words[k]->x1,
+                           from == 1 ? std::optional(std::make_pair(words[0]->x0, words[0]->x1)) : std::nullopt};
     }
   }
   return std::nullopt;
@@ -59,28 +65,45 @@ std::optional<std::pair<double, double>> date_after_serial(const Line& line) {
 
 // A run of dates left of the narration heading in a table with a serial
 // column, under a heading not known as a date ("Transaction" beside "Transaction
-// Details"): that heading's column, or a new one, becomes the date column.
+// Details"): that heading's column, or a new one, becomes the date column. A
+// serial heading printed faint ("#") may be lost to OCR: dates each after a
+// serial number that no heading stands over show the serial column as well,
+// and the serial numbers are given a column of their own, so that none is
+// read as the day of the date beside it.
 void infer_date_col_before_narration(std::vector<Column>& cols, const std::vector<Line>& below) {
   const auto narration = first_named(cols, "narration");
-  if (narration == cols.end() || first_named(cols, "serial") == cols.end()) return;
+  if (narration == cols.end()) return;
+  const bool serial_column = first_named(cols, "serial") != cols.end();
+  double table_start = narration->x0;
+  for (const Column& c : cols) table_start = std::min(table_start, c.x0);
+  const auto after_unheaded_serial = [&](const PrintedDate& d) { return d.serial && d.serial->second <= table_start; };
   const double narration_x0 = narration->x0;
-  std::optional<std::pair<double, double>> span;
+  std::optional<std::pair<double, double>> span, serials;
   std::size_t dates = 0;
   std::size_t amount_lines = 0;
   for (const Line& line : below) {
     if (has_two_decimals(_line_text(line))) ++amount_lines;
-    const std::optional<std::pair<double, double>> date = date_after_serial(line);
-    if (!date || date->second > narration_x0 + DATE_PAST_TABLE_START) continue;
+    const std::optional<PrintedDate> date = date_after_serial(line);
+    if (!date || date->x1 > narration_x0 + DATE_PAST_TABLE_START) continue;
+    if (!serial_column && !after_unheaded_serial(*date)) continue;
     ++dates;
-    span = span ? std::make_pair(std::min(span->first, date->first), std::max(span->second, date->second)) : *date;
+    const auto widened = [](const std::optional<std::pair<double, double>>& so_far, std::pair<double, double> more) {
+      return so_far ? std::make_pair(std::min(so_far->first, more.first), std::max(so_far->second, more.second))
+                    : more;
+    };
+    span = widened(span, {date->x0, date->x1});
+    if (date->serial) serials = widened(serials, *date->serial);
   }
   if (dates < MIN_DATE_WORDS || 2 * dates < amount_lines) return;
-  for (Column& c : cols)
-    if (unclassified(c) && c.x0 < span->second && c.x1 > span->first && c.x1 <= narration_x0) {
-      c.name = QStringLiteral("date");
-      return;
-    }
-  cols.insert(cols.begin(), Column{QStringLiteral("date"), span->first, span->second, QStringLiteral("(Date)")});
+  const auto dated = std::find_if(cols.begin(), cols.end(), [&](const Column& c) {
+    return unclassified(c) && c.x0 < span->second && c.x1 > span->first && c.x1 <= narration_x0;
+  });
+  if (dated != cols.end())
+    dated->name = QStringLiteral("date");
+  else
+    cols.insert(cols.begin(), Column{QStringLiteral("date"), span->first, span->second, QStringLiteral("(Date)")});
+  if (!serial_column && serials)
+    cols.insert(cols.begin(), Column{QStringLiteral("serial"), serials->first, serials->second, QStringLiteral("(#)")});
 }
 
 // The rows below a heading as the amounts they print in the given columns

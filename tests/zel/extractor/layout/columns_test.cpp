@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <optional>
 
 #include "zel/extractor/layout/heading_columns.h"
 #include "zel/extractor/layout/heading_search.h"
@@ -270,6 +271,49 @@ TEST(InferMissingDateCol, ATitleNamingNoFieldOverTheDatesIsTheDateColumn) {
   beside.insert(beside.begin(), col("other", 75, 95, "Type"));
   _infer_missing_date_col(beside, {dated_line(120), dated_line(140)});
   EXPECT_EQ(names(beside), (QStringList{"date", "other", "narration", "credit", "balance"}));
+}
+
+// Dates of three words after a serial number, under a "Transaction" title
+// beside "Transaction Details": the title is the date column, whether or
+// not the serial's faint "#" heading was read. A title the heading does not
+// name over the serial numbers leaves the heading to its lines' own titles,
+// and without a serial number a date of three words starting the line is none.
+TEST(InferMissingDateCol, DatesOfThreeWordsAfterASerialNumberAreTheDateColumn) {
+  const auto row = [](double y, const QString& serial) {
+    Line line;
+    double x = 30;
+    if (!serial.isEmpty()) {
+      line.push_back(Word{serial, 30, 36, y, y + 10});
+      x = 45;
+    }
+    for (const QString& w : {QStringLiteral("20"), QStringLiteral("May"), QStringLiteral("2022")}) {
+      line.push_back(Word{w, x, x + 12, y, y + 10});
+      x += 15;
+    }
+    line.push_back(Word{"NEFT", 100, 120, y, y + 10});
+    line.push_back(Word{"1,000.00", 410, 450, y, y + 10});
+    return line;
+  };
+  const struct {
+    const char* what;
+    std::optional<Column> over_serial;
+    QString serial;
+    bool date;
+  } cases[] = {
+      {"the serial heading read", col("serial", 28, 36, "#"), "1", true},
+      {"the serial heading lost", std::nullopt, "1", true},
+      {"a title not named over the serial numbers", col("other", 28, 40, "Serial"), "1", false},
+      {"no serial at all", std::nullopt, "", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<Column> cols = NO_DATE;
+    cols.insert(cols.begin(), col("other", 44, 80, "Transaction"));
+    if (c.over_serial) cols.insert(cols.begin(), *c.over_serial);
+    _infer_missing_date_col(cols, {row(120, c.serial), row(140, c.serial)});
+    EXPECT_EQ(names(cols).contains(QStringLiteral("date")), c.date) << c.what;
+    // The serial numbers keep a column of their own, read or guessed.
+    if (c.date) EXPECT_EQ(cols.front().name, QStringLiteral("serial")) << c.what;
+  }
 }
 
 namespace {
