@@ -4,6 +4,7 @@
 
 #include "zel/extractor/images/background.h"
 #include "zel/extractor/images/contrast.h"
+#include "zel/extractor/images/dark_bands.h"
 #include "zel/extractor/images/deskew.h"
 #include "zel/extractor/images/unbend.h"
 #include "zel/extractor/images/grey_image.h"
@@ -20,7 +21,8 @@ constexpr int CONTRAST_CUTOFF = 1;
 
 QImage _stretched(QImage img, std::optional<bool>& light_print) {
   // Each step works in the page's own pixels: the page is handed on, never kept.
-  QImage grey = _autocontrast(_flatten_background(std::move(img)), CONTRAST_CUTOFF);
+  QImage grey =
+      _autocontrast(_flatten_background(_light_print_on_dark_bands_redrawn(std::move(img))), CONTRAST_CUTOFF);
   // The engine thresholds a page as a whole, between black print and paper:
   // amounts printed in light grey or colour would fall on the paper's side.
   if (!light_print) light_print = _has_grey_print(grey);

@@ -9,6 +9,7 @@
 #include "zel/extractor/basics/events.h"
 #include "zel/extractor/images/background.h"
 #include "zel/extractor/images/contrast.h"
+#include "zel/extractor/images/dark_bands.h"
 #include "zel/extractor/images/deskew.h"
 #include "zel/extractor/images/grey_image.h"
 #include "zel/extractor/images/median_filter.h"
@@ -75,6 +76,39 @@ TEST_F(Cleanup, FlatteningOnlyWhenSomeOfThePageIsShaded) {
   EXPECT_EQ(_flatten_background(dark).constScanLine(40)[300], 127);
 
   EXPECT_EQ(_flatten_background(blank(1, 1)).size(), QSize(1, 1));
+}
+
+// A table's heading printed white on a dark band is redrawn black on white;
+// a band under dark print, a rule, and a block taller than a heading's band
+// are left as they are.
+TEST_F(Cleanup, LightPrintOnADarkBandIsRedrawnDarkOnWhite) {
+  struct Case {
+    const char* what;
+    int top, bottom;  // the band's rows
+    int band, print;  // their levels
+    bool redrawn;
+  };
+  for (const Case& c : {Case{"white titles on a dark grey band", 300, 330, 90, 255, true},
+                        Case{"light grey titles on a black band", 300, 330, 10, 190, true},
+                        Case{"black titles on a light grey band", 300, 330, 200, 0, false},
+                        Case{"black titles on a dark band", 300, 330, 110, 0, false},
+                        Case{"a thick rule", 500, 504, 0, 0, false},
+                        Case{"a scanner's dark border at the page's top", 0, 30, 90, 255, false},
+                        Case{"a dark block taller than a heading", 300, 500, 90, 255, false}}) {
+    QImage page = blank(1000, 1400);
+    paint(page, 100, c.top, 900, c.bottom, c.band);
+    const int mid = (c.top + c.bottom) / 2;
+    for (int x = 200; x < 800; x += 150) paint(page, x, mid - 5, x + 60, mid + 5, c.print);  // the titles
+    paint(page, 100, 700, 700, 712, 0);                // print on the paper below
+    const QImage out = _light_print_on_dark_bands_redrawn(page);
+    if (!c.redrawn) {
+      EXPECT_EQ(out, page) << c.what;
+      continue;
+    }
+    EXPECT_EQ(out.constScanLine(mid)[230], 0) << c.what << ": a title";
+    EXPECT_EQ(out.constScanLine(c.top + 2)[500], 255) << c.what << ": the band";
+    EXPECT_EQ(out.constScanLine(706)[300], 0) << c.what << ": the print below";
+  }
 }
 
 TEST_F(Cleanup, ReductionAveragesTheAreaEachPixelCovers) {
