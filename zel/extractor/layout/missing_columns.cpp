@@ -63,6 +63,12 @@ std::optional<PrintedDate> date_after_serial(const Line& line) {
   return std::nullopt;
 }
 
+// The span from left to right that so_far and more cover together.
+std::pair<double, double> widened(const std::optional<std::pair<double, double>>& so_far,
+                                  std::pair<double, double> more) {
+  return so_far ? std::make_pair(std::min(so_far->first, more.first), std::max(so_far->second, more.second)) : more;
+}
+
 // A run of dates left of the narration heading in a table with a serial
 // column, under a heading not known as a date ("Transaction" beside "Transaction
 // Details"): that heading's column, or a new one, becomes the date column. A
@@ -87,10 +93,6 @@ void infer_date_col_before_narration(std::vector<Column>& cols, const std::vecto
     if (!date || date->x1 > narration_x0 + DATE_PAST_TABLE_START) continue;
     if (!serial_column && !after_unheaded_serial(*date)) continue;
     ++dates;
-    const auto widened = [](const std::optional<std::pair<double, double>>& so_far, std::pair<double, double> more) {
-      return so_far ? std::make_pair(std::min(so_far->first, more.first), std::max(so_far->second, more.second))
-                    : more;
-    };
     span = widened(span, {date->x0, date->x1});
     if (date->serial) serials = widened(serials, *date->serial);
   }
